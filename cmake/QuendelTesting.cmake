@@ -1,0 +1,32 @@
+# Test helpers. Every test is run by CTest; GUI-capable tests run offscreen.
+#
+#   quendel_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
+#   quendel_add_qttest(NAME SOURCES a.cpp LIBS ... [LABELS l])   # Qt Test, offscreen
+include(GoogleTest)
+
+set(QUENDEL_GUI_TEST_ENV
+  QT_QPA_PLATFORM=offscreen
+  QTWEBENGINE_DISABLE_SANDBOX=1
+  "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox"
+  QT_QUICK_BACKEND=software)
+
+function(quendel_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES LABELS "unit;${T_LABELS}" ENVIRONMENT "${QUENDEL_GUI_TEST_ENV}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(quendel_add_qttest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_tests_properties(${name} PROPERTIES LABELS "gui;${T_LABELS}" ENVIRONMENT "${QUENDEL_GUI_TEST_ENV}"
+    TIMEOUT 300)
+endfunction()

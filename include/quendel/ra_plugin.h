@@ -1,0 +1,181 @@
+// Public host interface of the quendel plug-in (libquendel.so).
+//
+// A registration-office host loads the library with dlopen, looks up the two entry points by name
+// and drives the plug-in with numeric operation codes. Every argument is pointer-sized; what it
+// points to depends on the operation (see the tables at the entry points below). The host owns
+// every argument object; the plug-in reads the inputs and assigns the outputs.
+//
+// The host must be a Qt 6 Widgets application with a QApplication: the plug-in shows its dialogs
+// and message boxes on the host's GUI thread, parented to the host's main window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+class QWidget;
+
+// ---------------------------------------------------------------------------------------------
+// Operation codes
+// ---------------------------------------------------------------------------------------------
+
+// RAControlDispatch
+constexpr int OP_INIT = 100;     ///< p1: IHostWindow*, p2: HostContext*. Returns 0.
+constexpr int OP_TERM = 101;     ///< Deletes the logger. Returns 0.
+constexpr int OP_GET_INFO = 102; ///< Rebuilds the list as the plug-in's own entry; p1 CString* id,
+                                 ///< p2 uint32_t* major, p3 uint32_t* minor, p4 int* kind,
+                                 ///< p5 CString* flag text. Returns 0 or -1.
+constexpr int OP_GET_NAME = 103; ///< p1 CString* name, p2 CString* group, p3 int* number.
+constexpr int OP_GENERATE = 110; ///< p2 const CString* output path, p3 CString* (emptied),
+                                 ///< p4 int* (set to 0), p5 CString* (emptied),
+                                 ///< p6 const CString* parameter text (may be null).
+
+// RAControlDispatchVirtual (the operation code is the SECOND argument)
+constexpr int OP_VIRTUAL_INIT = 200;     ///< p2 IHostWindow*, p3 HostContext*, p4 int* number of
+                                         ///< virtual generators. Returns 0.
+constexpr int OP_VIRTUAL_GET_INFO = 201; ///< p0: index passed by value (RAIndexArg), p2 CString*
+                                         ///< id, p3 uint32_t* major, p4 uint32_t* minor, p5 int*
+                                         ///< kind, p6 CString* flag text. Returns 0 or -1.
+constexpr int OP_VIRTUAL_GET_NAME = 202; ///< p0 const CString* id, p2 CString* name, p3 CString*
+                                         ///< group, p4 int* number. Returns 0 or -1.
+constexpr int OP_VIRTUAL_GENERATE = 203; ///< p0 const CString* id, p3 const CString* output path,
+                                         ///< p4 CString* (emptied), p5 int* (set to 0), p6 CString*
+                                         ///< (emptied), p7 const CString* parameter text.
+
+// Return values of both entry points.
+constexpr int RA_RESULT_OK = 0;
+constexpr int RA_RESULT_CANCELLED = 2;
+constexpr int RA_RESULT_FAILED = -1;
+constexpr int RA_RESULT_NOT_OFFERED = 4; ///< operation code unknown to the plug-in
+
+// ---------------------------------------------------------------------------------------------
+// Window messages sent to the host's main window (synchronously, on the GUI thread)
+// ---------------------------------------------------------------------------------------------
+
+constexpr unsigned WM_USER_BASE = 0x0400;
+/// A log line: wParam 0, lParam = const char* (UTF-8, NUL-terminated, valid during the call).
+constexpr unsigned WM_HOST_LOG = WM_USER_BASE + 105; // 1129
+/// Status text: wParam HOST_STATUS_SHOW with lParam = const char* text, or HOST_STATUS_CLEAR with
+/// lParam 0.
+constexpr unsigned WM_HOST_STATUS = WM_USER_BASE + 106; // 1130
+constexpr std::uintptr_t HOST_STATUS_SHOW = 1;
+constexpr std::uintptr_t HOST_STATUS_CLEAR = 2;
+
+static_assert(WM_HOST_LOG == 1129 && WM_HOST_STATUS == 1130);
+
+// ---------------------------------------------------------------------------------------------
+// Host string
+// ---------------------------------------------------------------------------------------------
+
+/// The host's string object (narrow, UTF-8). The plug-in assigns the out strings and reads the in
+/// strings; the host owns them. Both sides must be built with the same C++ standard library.
+class CString
+{
+public:
+    CString() = default;
+    CString(const char* text) : m_text(text ? text : "") {}
+    CString(std::string text) : m_text(std::move(text)) {}
+
+    CString& operator=(const char* text)
+    {
+        m_text = text ? text : "";
+        return *this;
+    }
+    CString& operator=(const std::string& text)
+    {
+        m_text = text;
+        return *this;
+    }
+
+    const char* GetString() const { return m_text.c_str(); }
+    int GetLength() const { return static_cast<int>(m_text.size()); }
+    bool IsEmpty() const { return m_text.empty(); }
+    void Empty() { m_text.clear(); }
+    const std::string& Str() const { return m_text; }
+
+    bool operator==(const CString& other) const = default;
+
+private:
+    std::string m_text;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Host window
+// ---------------------------------------------------------------------------------------------
+
+/// The host's main window as the plug-in sees it. The host implements it and passes a pointer
+/// with OP_INIT / OP_VIRTUAL_INIT; the object must outlive every later call.
+class IHostWindow
+{
+public:
+    virtual ~IHostWindow() = default;
+
+    /// Handles a message synchronously and returns when the host has handled it (like
+    /// SendMessage). Called on the GUI thread; the text behind lParam is valid only during the call.
+    virtual std::intptr_t SendMessage(unsigned message, std::uintptr_t wParam,
+                                      std::intptr_t lParam) = 0;
+
+    /// The widget that owns the plug-in's modal dialogs and message boxes (may be null).
+    virtual QWidget* MainWidget() { return nullptr; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Operator certificate and host context
+// ---------------------------------------------------------------------------------------------
+
+/// The logged-in operator's certificate and private key, both PEM text (NUL-terminated). The
+/// plug-in keeps its own copy for the duration of a generation; the key may be null when the
+/// certificate is only to be shown.
+struct OperatorCertificate
+{
+    const char* certificatePem = nullptr;
+    const char* privateKeyPem = nullptr;
+};
+
+/// The host's record, kept alive by the host from OP_INIT / OP_VIRTUAL_INIT to the end of the last
+/// generate call. Pointer-sized slots: slot 1 configuration file path, slot 7 form-program
+/// directory (used as a prefix of the program path), slot 11 operator certificate (may be null).
+/// The other slots are reserved and never read. The plug-in never writes the record.
+struct HostContext
+{
+    void* reserved0 = nullptr;
+    const char* configPath = nullptr; ///< slot 1: host configuration file (INI)
+    void* reserved2to6[5] = {};
+    const char* formProgramDir = nullptr; ///< slot 7: directory of the form program, ending in '/'
+    void* reserved8to10[3] = {};
+    const OperatorCertificate* operatorCertificate = nullptr; ///< slot 11
+};
+
+static_assert(offsetof(HostContext, configPath) == 1 * sizeof(void*));
+static_assert(offsetof(HostContext, formProgramDir) == 7 * sizeof(void*));
+static_assert(offsetof(HostContext, operatorCertificate) == 11 * sizeof(void*));
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+// ---------------------------------------------------------------------------------------------
+
+/// Passes an unsigned index by value in an argument slot (OP_VIRTUAL_GET_INFO's p0).
+inline void* RAIndexArg(std::uint32_t index)
+{
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(index));
+}
+
+extern "C" {
+/// Operations 100-110. Unknown operation codes return 4.
+__attribute__((visibility("default"))) int RAControlDispatch(std::intptr_t op, void* p1, void* p2,
+                                                             void* p3, void* p4, void* p5,
+                                                             void* p6);
+
+/// Operations 200-203; the operation code is the second argument. Unknown codes return 4.
+__attribute__((visibility("default"))) int RAControlDispatchVirtual(void* p0, std::intptr_t op,
+                                                                    void* p2, void* p3, void* p4,
+                                                                    void* p5, void* p6, void* p7);
+}
+
+/// Types and names for dlsym.
+using RAControlDispatchFn = int (*)(std::intptr_t, void*, void*, void*, void*, void*, void*);
+using RAControlDispatchVirtualFn = int (*)(void*, std::intptr_t, void*, void*, void*, void*, void*,
+                                           void*);
+constexpr const char* RA_CONTROL_DISPATCH_NAME = "RAControlDispatch";
+constexpr const char* RA_CONTROL_DISPATCH_VIRTUAL_NAME = "RAControlDispatchVirtual";

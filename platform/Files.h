@@ -1,0 +1,40 @@
+// Small file operations over POSIX, reporting failures through the last platform error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// Largest piece that WriteBytesToFile hands to one write call.
+inline constexpr std::size_t MaxWritePiece = 65535;
+
+/// The directory for temporary files: $TMPDIR when set and not empty, else "/tmp".
+std::string TempDirectory();
+
+/// Creates a new, empty, uniquely named file "<dir>/<prefix>XXXXXX.tmp" with mode 0600 in
+/// TempDirectory() and returns its path; an empty text on failure. A prefix containing '/' is
+/// refused.
+std::string CreateTempFile(std::string_view prefix);
+
+/// True when something (file or directory) exists at path.
+bool PathExists(const std::string& path);
+
+/// Size of the regular file at path. False when it cannot be opened for reading or is not a
+/// regular file.
+bool FileSizeOf(const std::string& path, uint64_t& size);
+
+/// Hands data to sink in consecutive pieces of at most maxPiece bytes, stopping at the first
+/// piece the sink refuses. Returns whether every piece was accepted.
+bool WriteInPieces(const char* data, std::size_t length, std::size_t maxPiece,
+                   const std::function<bool(const char*, std::size_t)>& sink);
+
+/// Writes data to the file at path in pieces of at most MaxWritePiece bytes. Without append the
+/// file is created anew (an old one is truncated, keeping its mode); with append it is opened or
+/// created and written at its end. New files get mode 0666 minus the umask. Stops at the first
+/// failing write and returns false.
+bool WriteBytesToFile(const std::string& path, const char* data, std::size_t length, bool append);
+
+/// Removes the file at path. False (with the last platform error) when it cannot be removed.
+bool RemoveFile(const std::string& path);

@@ -1,0 +1,180 @@
+#include "platform/Profile.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a';
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Cuts text to the emulated buffer without splitting a UTF-8 sequence.
+std::string CutToBuffer(std::string_view text)
+{
+    constexpr std::size_t limit = ProfileBufferSize - 1;
+    if (text.size() <= limit) {
+        return std::string(text);
+    }
+    std::size_t end = limit;
+    // Step back over continuation bytes to the lead byte of the sequence that would be cut.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(text.substr(0, end));
+}
+
+std::string_view StripQuotes(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// Finds the raw (trimmed, still quoted) value of key in the first section named section.
+std::optional<std::string> FindValue(std::string_view section, std::string_view key,
+                                     const std::string& path)
+{
+    if (path.empty() || key.empty()) {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string_view rest(content);
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
+        rest.remove_prefix(3);
+    }
+    const std::string_view wantedSection = Trim(section);
+    const std::string_view wantedKey = Trim(key);
+    bool inSection = false;
+    bool sectionSeen = false;
+    while (!rest.empty()) {
+        const std::size_t eol = rest.find('\n');
+        std::string_view line = Trim(rest.substr(0, eol));
+        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        if (line.empty() || line.front() == ';') {
+            continue;
+        }
+        if (line.front() == '[') {
+            const std::size_t close = line.rfind(']');
+            if (close == std::string_view::npos) {
+                continue; // not a section header; ignored
+            }
+            if (inSection) {
+                return std::nullopt; // only the first matching section is searched
+            }
+            inSection = !sectionSeen && EqualNoCase(Trim(line.substr(1, close - 1)), wantedSection);
+            sectionSeen = sectionSeen || inSection;
+            continue;
+        }
+        if (!inSection) {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            continue;
+        }
+        if (EqualNoCase(Trim(line.substr(0, equals)), wantedKey)) {
+            return std::string(Trim(line.substr(equals + 1)));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string ProfileString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue, const std::string& path)
+{
+    if (const auto value = FindValue(section, key, path)) {
+        return CutToBuffer(StripQuotes(*value));
+    }
+    while (!defaultValue.empty() && IsBlank(defaultValue.back())) {
+        defaultValue.remove_suffix(1);
+    }
+    return CutToBuffer(defaultValue);
+}
+
+int ProfileParseInt(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    uint32_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            break;
+        }
+        value = value * base + digit;
+    }
+    if (negative) {
+        value = 0u - value;
+    }
+    return static_cast<int>(value);
+}
+
+int ProfileInt(std::string_view section, std::string_view key, int defaultValue,
+               const std::string& path)
+{
+    const std::string text = ProfileString(section, key, "", path);
+    if (text.empty()) {
+        return defaultValue;
+    }
+    return ProfileParseInt(text);
+}

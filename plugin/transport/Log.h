@@ -67,7 +67,7 @@ public:
     std::string LastLine() const;
 
 private:
-    mutable std::mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     IHostWindow* m_window = nullptr;
     unsigned m_message = 0;
     std::string m_lastLine;

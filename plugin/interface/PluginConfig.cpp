@@ -1,0 +1,67 @@
+#include "plugin/interface/PluginConfig.h"
+
+#include "platform/Profile.h"
+#include "plugin/transport/Log.h"
+#include "plugin/workflow/Catalogue.h"
+#include "quendel/ra_plugin.h"
+
+std::string SharedConfigPath(const std::string& hostPath)
+{
+    const std::size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return std::string();
+    return hostPath.substr(0, slash) + "/" + SHARED_CONFIG_FILE_NAME;
+}
+
+int ReadConfigFiles(const char* hostPath, const std::function<int(const std::string&)>& readOne)
+{
+    if (!hostPath || !*hostPath)
+        return 0;
+    const std::string host = hostPath;
+    int result = readOne(host);
+    if (!result)
+        return result;
+    const std::string shared = SharedConfigPath(host);
+    if (shared.empty())
+        return result;
+    return readOne(shared);
+}
+
+void ReadConfigText(const char* section, const char* key, std::string& value,
+                    const std::string& path)
+{
+    std::string read = ProfileString(section, key, value, path);
+    if (!read.empty())
+        value = std::move(read);
+}
+
+void ReadConfigInt(const char* section, const char* key, int& value, const std::string& path)
+{
+    value = ProfileInt(section, key, value, path);
+}
+
+int ReadPluginOptionsFile(const std::string& path, TPluginOptions& options, IHostWindow* window)
+{
+    ReadConfigInt("OPTIONS", "OPT_LOGGING", options.logging, path);
+    ReadConfigInt("OPTIONS", "OPT_LOG_DEBUG", options.logDebug, path);
+    TheLog().Configure(window, WM_HOST_LOG, options.logging, options.logDebug);
+    std::string language;
+    ReadConfigText("GENERAL", "DEF_LANGDLL_CODE", language, path);
+    if (!language.empty())
+        SelectPluginLanguage(language);
+    return 1;
+}
+
+int ReadPluginOptions(const char* hostPath, TPluginOptions& options, IHostWindow* window)
+{
+    // The plug-in options fail only without a path; an empty path reads nothing but still
+    // configures the logger with the current switches.
+    if (!hostPath)
+        return 0;
+    const std::string host = hostPath;
+    ReadPluginOptionsFile(host, options, window);
+    const std::string shared = SharedConfigPath(host);
+    if (shared.empty())
+        return 1;
+    return ReadPluginOptionsFile(shared, options, window);
+}

@@ -1,0 +1,40 @@
+#include "plugin/interface/TReqGenActivation.h"
+
+#include "plugin/interface/PluginConfig.h"
+
+namespace {
+
+GeneratorDescriptor ActivationDescriptor(std::uint32_t majorVersion, std::uint32_t minorVersion)
+{
+    GeneratorDescriptor d;
+    d.identifier = GENERATOR_ID_ACTIVATION;
+    d.majorVersion = majorVersion;
+    d.minorVersion = minorVersion;
+    d.kind = GENERATOR_KIND_REQUEST;
+    d.flagText = "#GEN##NOSAVECERT#";
+    d.names = {"Vytvořit žádost pro aktivaci Kavisto",
+               "Generate a certificate request for Kavisto application"};
+    d.group = "Kavisto";
+    d.number = 109;
+    return d;
+}
+
+} // namespace
+
+TReqGenActivation::TReqGenActivation(std::uint32_t majorVersion, std::uint32_t minorVersion)
+    : TReqGenMss(ActivationDescriptor(majorVersion, minorVersion))
+{
+}
+
+std::string TReqGenActivation::GetProgramName() const { return m_programName; }
+
+int TReqGenActivation::ReadConfig(const char* path)
+{
+    const int result = TReqGenMss::ReadConfig(path);
+    if (result) {
+        const std::string file = path;
+        ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_NUBRIX", m_programName, file);
+        ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_SYSTEM", m_systemName, file);
+    }
+    return result;
+}

@@ -1,0 +1,62 @@
+// rahost's main window: the generators the plug-in lists, a Generate action, the log lines and
+// status texts the plug-in sends, and a view of the written certificate-request file.
+#pragma once
+
+#include "host/HostOptions.h"
+#include "host/THostSession.h"
+#include "quendel/ra_plugin.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QTreeWidget;
+
+class CHostMainWindow : public QMainWindow, public IHostWindow
+{
+    Q_OBJECT
+
+public:
+    explicit CHostMainWindow(const HostOptions& options, QWidget* parent = nullptr);
+    ~CHostMainWindow() override;
+
+    /// Loads the plug-in and lists its generators. Returns false with `error`.
+    bool StartSession(std::string& error);
+
+    /// IHostWindow: WM_HOST_LOG appends to the log pane, WM_HOST_STATUS shows or clears the
+    /// status bar text.
+    std::intptr_t SendMessage(unsigned message, std::uintptr_t wParam,
+                              std::intptr_t lParam) override;
+    QWidget* MainWidget() override { return this; }
+
+    /// Runs generator `identifier` into `outputPath` and shows the written file. Returns the
+    /// plug-in's return value.
+    int GenerateTo(const QString& identifier, const QString& outputPath);
+
+    /// The identifier of the selected generator (empty when none).
+    QString SelectedIdentifier() const;
+
+    QTreeWidget* GeneratorList() const { return m_generators; }
+    QPlainTextEdit* LogPane() const { return m_log; }
+    QPlainTextEdit* RequestView() const { return m_request; }
+    QAction* GenerateAction() const { return m_generateAction; }
+
+private slots:
+    void OnGenerate();
+
+private:
+    void ShowRequestFile(const QString& path);
+
+    HostOptions m_options;
+    THostSession m_session;
+    QTreeWidget* m_generators = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+    QPlainTextEdit* m_request = nullptr;
+    QLabel* m_result = nullptr;
+    QAction* m_generateAction = nullptr;
+};
+
+/// Runs the window for `options` (the application object must exist) until it is closed.
+/// Returns the exit code of the application, 1 when the plug-in cannot be started.
+int RunHostWindow(const HostOptions& options);

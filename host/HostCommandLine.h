@@ -1,0 +1,11 @@
+// rahost's command-line mode: one generator run for scripts and tests.
+#pragma once
+
+#include "host/HostOptions.h"
+
+#include <ostream>
+
+/// Runs `options.generateId` into `options.outputPath`. Log lines and status texts go to `err`.
+/// Returns the exit code: 0 success, 2 cancelled, 1 failure, 4 operation not offered. The
+/// application object must exist (the plug-in's boxes are modal windows).
+int RunCommandLine(const HostOptions& options, std::ostream& err);

@@ -1,0 +1,248 @@
+// TXml: the XML document wrapper of both deliverables, over libxml2 and libxslt.
+//
+// One object owns one document and offers reading, building, saving and transforming. No
+// operation throws: a failure returns 0 or a null node and leaves a text and a negative 32-bit
+// code in LastErrorText / LastErrorCode.
+//
+// Two flavours share one core:
+//   TXml  - narrow UTF-8 strings; the plug-in. A missing node or attribute and a failed
+//           attribute set are reported in full ("TXml::<context>error: code = 0x80090020, ...")
+//           and handed to the logger set with SetXmlLogger.
+//   TXmlW - UTF-16 strings; the form program. Those cases leave a short text and code
+//           0x80090020 without logging, and nothing it reports is logged.
+//
+// Parsing is safe for input from outside: no network, no DTD loading, no external entities;
+// entity expansion bombs are refused as parse errors. Style sheets may not read or write files,
+// create directories or use the network.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct _xmlNode;
+struct _xmlDoc;
+
+/// Failure codes (HRESULT values) stored in LastErrorCode.
+inline constexpr int32_t TXML_E_FAIL = static_cast<int32_t>(0x80004005u);
+inline constexpr int32_t TXML_E_UNEXPECTED = static_cast<int32_t>(0x8000FFFFu);
+inline constexpr int32_t TXML_E_OUTOFMEMORY = static_cast<int32_t>(0x8007000Eu);
+/// "Not found" and a failed attribute set.
+inline constexpr int32_t TXML_NTE_FAIL = static_cast<int32_t>(0x80090020u);
+/// Parse errors carry TXML_PARSE_ERROR_BASE plus libxml2's error number.
+inline constexpr int32_t TXML_PARSE_ERROR_BASE = static_cast<int32_t>(0xC00C0000u);
+
+/// The code of a system error number (see platform/LastError.h): 0x8007xxxx.
+constexpr int32_t TXmlCodeFromSystemError(uint32_t error)
+{
+    return error == 0 ? 0 : static_cast<int32_t>(0x80070000u | (error & 0xFFFFu));
+}
+
+/// Sets the receiver of every error text that TXml (the narrow flavour) reports; an empty
+/// function discards them (the default). Safe to call from any thread.
+void SetXmlLogger(std::function<void(const std::string&)> logger);
+
+/// A node of a document, not owning it: the document owns its nodes, and a node stays valid
+/// until its document is released or replaced (Init, Load, LoadXml, destruction).
+class TXmlNode
+{
+public:
+    /// DOM node type numbers returned by Type().
+    enum NodeType
+    {
+        NullNode = 0,
+        ElementNode = 1,
+        AttributeNode = 2,
+        TextNode = 3,
+        CDataNode = 4,
+        EntityReferenceNode = 5,
+        ProcessingInstructionNode = 7,
+        CommentNode = 8,
+        DocumentNode = 9,
+        DocumentTypeNode = 10,
+        DocumentFragmentNode = 11
+    };
+
+    TXmlNode() = default;
+    explicit TXmlNode(_xmlNode* node) : m_node(node) {}
+
+    explicit operator bool() const { return m_node != nullptr; }
+    bool IsNull() const { return m_node == nullptr; }
+    _xmlNode* Raw() const { return m_node; }
+    bool operator==(const TXmlNode& other) const = default;
+
+    /// DOM node type (ElementNode, TextNode, ...); NullNode for a null node.
+    int Type() const;
+    /// Node name (qualified name for elements and attributes, "#text" for text...), UTF-8.
+    std::string Name() const;
+    std::u16string NameW() const;
+    /// Text of the node: the concatenated text of the node and its descendants, UTF-8.
+    std::string Text() const;
+    std::u16string TextW() const;
+
+private:
+    _xmlNode* m_node = nullptr;
+};
+
+using TXmlNodeList = std::vector<TXmlNode>;
+using TXmlBytes = std::vector<char>;
+
+/// Flavour tags of TXmlBasic.
+struct TXmlNarrow
+{
+    using String = std::string;
+    static constexpr bool kFullReports = true;
+};
+struct TXmlWide
+{
+    using String = std::u16string;
+    static constexpr bool kFullReports = false;
+};
+
+template <class Flavour>
+class TXmlBasic
+{
+public:
+    using String = typename Flavour::String;
+    using Attributes = std::vector<std::pair<String, String>>;
+
+    TXmlBasic();
+    virtual ~TXmlBasic();
+    TXmlBasic(const TXmlBasic&) = delete;
+    TXmlBasic& operator=(const TXmlBasic&) = delete;
+
+    /// Creates a fresh, empty document, releasing any previous one. 1 success, 0 failure.
+    int Init();
+
+    /// Loads the file at path (UTF-16 in both flavours). 0 for an empty path (no error set),
+    /// a missing file or malformed XML (parse error under "LoadFromFile()").
+    int Load(const std::u16string& path);
+
+    /// Loads XML from bytes; the encoding comes from the bytes' own declaration. An empty
+    /// buffer is a parse error. Failures are reported under "LoadXml()".
+    int LoadXml(const char* data, std::size_t size);
+    int LoadXml(const TXmlBytes& data) { return LoadXml(data.data(), data.size()); }
+
+    /// Writes the document to the file at path, in the encoding of its declaration.
+    /// 0 without a document (no error set) or when the file cannot be written ("Save()").
+    int Save(const String& path);
+
+    /// Serialises the document into out (replacing its content), as Save writes it.
+    int SaveToBuffer(TXmlBytes& out);
+
+    /// Makes a new document: the xml declaration from XmlDeclaration (when not empty), an
+    /// xml-stylesheet instruction from StylesheetData (when not empty), the root element, and
+    /// the comment after the root element (when not empty). 0 for an empty root name.
+    int New(const String& rootName, const String& comment = String());
+
+    /// Appends a processing instruction to the document. The target "xml" sets the document's
+    /// declaration (version, encoding, standalone), which must come before any other node.
+    int CreateProcessingInstruction(const String& target, const String& data);
+
+    /// Creates an element (in NamespaceUri when set) holding text; not yet in the tree. An
+    /// element never appended is released with the document.
+    TXmlNode CreateElement(const String& name, const String& text);
+
+    /// Creates an element with text and attributes (set in list order) and appends it to parent,
+    /// or to the root element when parent is null. Returns the appended node or null.
+    TXmlNode AddElement(const String& name, TXmlNode parent = TXmlNode());
+    TXmlNode AddElement(const String& name, const String& text, TXmlNode parent = TXmlNode());
+    TXmlNode AddElement(const String& name, const String& text, const Attributes& attributes,
+                        TXmlNode parent = TXmlNode());
+
+    /// Nodes matching path (XPath 1.0), in document order. With a context node the path is
+    /// evaluated from it; without one the elements at the path anywhere below the document
+    /// ("a/b" as "//a/b"; a path starting with '/' as given). Empty on failure or no document.
+    TXmlNodeList GetNodes(const String& path, TXmlNode context = TXmlNode());
+
+    /// Text of the first node matching path (from context, else from the document); an empty
+    /// path means the context node itself. 1 found; 0 not found (out unchanged).
+    int GetElmData(const String& path, String& out, TXmlNode context = TXmlNode());
+    /// As above, then reads a decimal integer (leading blanks, optional sign, digits) from the
+    /// start of the text; a text without digits gives 0.
+    int GetElmData(const String& path, int& out, TXmlNode context = TXmlNode());
+
+    /// First node matching path, or null (no error set when nothing matches).
+    TXmlNode GetElmNode(const String& path, TXmlNode context = TXmlNode());
+
+    /// Value of the attribute name of element. 1 found; 0 for a null element or a missing
+    /// attribute (out unchanged).
+    int GetElmAttr(const String& name, String& out, TXmlNode element);
+
+    /// Transforms this document with the style sheet whose document (or node of it) is given,
+    /// writing the serialised result (as the style sheet's xsl:output says) into out.
+    int TransformNode(TXmlNode stylesheet, TXmlBytes& out);
+
+    /// Transforms source bytes with style-sheet bytes; out receives the result loaded and
+    /// serialised again by this class. On failure the error text starts with
+    /// "TXml::TransformXsl" and the code is TXML_NTE_FAIL.
+    int TransformXsl(const TXmlBytes& source, TXmlBytes& out, const TXmlBytes& stylesheet);
+
+    /// Stores code and text as the last error without logging.
+    void SetError(int32_t code, const String& text);
+
+    /// Copy of LastErrorText.
+    String GetErrorText() const { return LastErrorText; }
+
+    /// The document node (null without a document) and the root element (null when none).
+    TXmlNode DocumentNode() const;
+    TXmlNode RootElement() const;
+    bool HasDocument() const { return m_document != nullptr; }
+
+    /// Name and text of a node in this flavour's strings (empty for a null node).
+    static String NodeName(TXmlNode node);
+    static String NodeText(TXmlNode node);
+
+    /// Text of the last failure.
+    String LastErrorText;
+    /// Code of the last failure; negative means failure, 0 none.
+    int32_t LastErrorCode = 0;
+    /// Data of the xml declaration that New writes.
+    String XmlDeclaration;
+    /// Data of the xml-stylesheet instruction that New writes when not empty.
+    String StylesheetData;
+    /// Namespace URI given to every element this object creates; empty means none.
+    String NamespaceUri;
+
+protected:
+    /// The libxml2 document (null before Init), for derived message classes.
+    _xmlDoc* Document() const { return m_document; }
+
+    /// Reports a failure of an operation: builds the full error text
+    /// ("TXml::" + context + "error: code = 0x........, <message>\n\nsource = ...\n
+    /// description = ...\n"), stores it with code and hands it to the logger (narrow flavour).
+    /// Empty source or description are written as "null".
+    void ReportComError(int32_t code, const String& context, const std::string& description = {},
+                        const std::string& source = {});
+
+    /// Clears LastErrorText and LastErrorCode.
+    void ClearError();
+
+private:
+    struct ParseFailure;
+    int ParseInto(const char* data, std::size_t size, const std::string& url, const String& context);
+    void ReportParseError(const ParseFailure* failure, const String& context);
+    void Report(const String& text, int32_t code);
+    void ReleaseDocument();
+    bool Serialise(TXmlBytes& out, const String& context);
+    _xmlNode* FindFirst(const String& path, TXmlNode context, const String& errorContext, bool& failed);
+    TXmlNode AddElementImpl(const String& name, const String& text, const Attributes& attributes,
+                            TXmlNode parent);
+
+    _xmlDoc* m_document = nullptr;
+    // Whether the document carries an xml declaration to be written when it is saved.
+    bool m_hasDeclaration = false;
+    // Elements created by CreateElement; those still without a parent are freed with the document.
+    std::vector<_xmlNode*> m_created;
+};
+
+extern template class TXmlBasic<TXmlNarrow>;
+extern template class TXmlBasic<TXmlWide>;
+
+/// The plug-in's flavour: narrow UTF-8 strings.
+using TXml = TXmlBasic<TXmlNarrow>;
+/// The form program's flavour: UTF-16 strings.
+using TXmlW = TXmlBasic<TXmlWide>;

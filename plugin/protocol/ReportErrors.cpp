@@ -1,0 +1,51 @@
+// How the client turns the message layer's codes into the plug-in's result codes and texts.
+#include "plugin/interface/ResultCodes.h"
+#include "plugin/protocol/ProtocolCodes.h"
+#include "plugin/protocol/TRaMssClient.h"
+#include "plugin/transport/Log.h"
+#include "plugin/workflow/Catalogue.h"
+
+namespace {
+
+std::string TrimBlanks(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string DetailOf(int code, const TXml& document)
+{
+    if (document.LastErrorCode != 0) {
+        return TrimBlanks(ErrorSummary(document));
+    }
+    return TrimBlanks(LoadPluginString(IDS_STATE_ERROR) + ": " + std::to_string(code));
+}
+
+} // namespace
+
+int ReportBuildError(int code, const TXml& document, std::string& errorText)
+{
+    if (code == ProtocolCode::Ok) {
+        return RC_OK;
+    }
+    errorText = ErrorMessageText(RC_ANSWER_FAILED, false, DetailOf(code, document));
+    return RC_ANSWER_FAILED;
+}
+
+int ReportAnswerError(int code, const TXmlTivraAnsw& answer, std::string& errorText,
+                      TTivraAnswerInfo& lastAnswerInfo)
+{
+    if (code == ProtocolCode::Ok) {
+        return RC_OK;
+    }
+    if (code == ProtocolCode::ServerRefused) {
+        lastAnswerInfo = answer.AnswerInfo();
+        errorText =
+            ErrorMessageText(RC_SERVER_REFUSED, false, TrimBlanks(answer.ServerErrorText()));
+        return RC_SERVER_REFUSED;
+    }
+    return ReportBuildError(code, answer, errorText);
+}

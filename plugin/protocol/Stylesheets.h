@@ -1,0 +1,32 @@
+// Style sheets that turn a request-data file into the PutReq message and into the RA
+// certificate request. Each style sheet is one text made of fixed pieces written one after
+// another without separators; only the answer language and the generator identifier vary.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The namespace of XSLT 1.0, bound to the prefix xsl in every style sheet built here.
+inline constexpr std::string_view kXslNamespace = "http://www.w3.org/1999/XSL/Transform";
+
+/// A copy instruction: a tab and an empty xsl:copy-of whose select is the given path.
+std::string XslCopyOf(std::string_view select);
+
+/// The PutReq frame: the style-sheet header, the literal TIVRA/Request/Header of a PutReq with
+/// the answer language, then ownPart, then the closing tags.
+std::string PutReqStylesheet(std::string_view language, std::string_view ownPart);
+
+/// First PutReq step: the whole Body of the form program's data after the Header.
+std::string PutReqFirstStylesheet(std::string_view language);
+
+/// Second PutReq step: a new Body holding CertType, UserData, ApplicationIdentity and, only
+/// with forceCreate, ForceCreate, copied from the first step's (completed) result.
+std::string PutReqSecondStylesheet(std::string_view language, bool forceCreate);
+
+/// The RA certificate request: TIVRA/Request of type CertificateRequest for the given client
+/// (generator identifier), with copies of AdditionalData/Request and AdditionalData/User.
+std::string RaRequestStylesheet(std::string_view client);
+
+/// Text with the five markup characters written as entity references, for element text and
+/// attribute values of documents built as text.
+std::string XmlEscape(std::string_view text);

@@ -1,0 +1,40 @@
+#include "plugin/protocol/TXmlTivraMsg.h"
+
+#include <cstdio>
+#include <utility>
+
+TXmlTivraMsg::TXmlTivraMsg(std::string productName, std::string type, std::string subType)
+    : m_productName(std::move(productName)), m_type(std::move(type)), m_subType(std::move(subType))
+{
+}
+
+TXmlTivraMsg::~TXmlTivraMsg() = default;
+
+bool TXmlTivraMsg::CreateElmRoot()
+{
+    StylesheetData.clear();
+    return New(TIVRA_ROOT, std::string()) != 0;
+}
+
+std::string ErrorSummary(const TXml& document)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "%x", static_cast<unsigned>(document.LastErrorCode));
+    return std::string("0x") + code + " " + document.LastErrorText;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}

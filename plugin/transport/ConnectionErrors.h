@@ -1,0 +1,50 @@
+// Connection errors: libcurl's results as WinINet error numbers, and the transfer codes of
+// TInetTransfer as the plug-in's result codes 131 to 140 with their message texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <curl/curl.h>
+
+/// What HttpsConnect reports for a transfer code.
+struct TTransferCodeMapping
+{
+    int pluginCode;      ///< 0 or 131..140
+    bool takesLastError; ///< the last platform error's text is appended to the message
+};
+
+/// The mapping of transfer codes to plug-in codes: 0 -> 0; -1, -4 -> 131; -14 -> 132; -13 and
+/// any code not listed -> 133; -5 -> 134; -6, -8, -15 -> 135; -7 -> 136; -9 -> 137; -12 -> 138;
+/// -10, -11 -> 139; -3 -> 140. The last error is taken for -1, -4, -5, -6, -7, -11, -12, -13, -14.
+TTransferCodeMapping MapTransferCode(int transferCode);
+
+/// Where a failed exchange went: the parts of the URL that Connect kept, and the last status.
+struct TConnectionTarget
+{
+    std::string url; ///< the whole URL as configured, with any password masked
+    std::string host;
+    uint16_t port = 0;
+    std::string path;
+    unsigned httpStatus = 0;
+};
+
+/// The operator's text for plug-in code 131..140 in the plug-in language, filled with the
+/// target's values, followed by the code line.
+std::string ConnectionErrorText(int pluginCode, const TConnectionTarget& target);
+
+/// The WinINet number for a failed libcurl exchange. `clientCertificateAsked` tells that the
+/// server asked for a client certificate during the handshake; `certificateError` is the
+/// WinINet number of a server certificate check that failed (0 for none); `timedOut` that the
+/// transfer's own idle time-out ended it.
+uint32_t WinInetErrorFromCurl(CURLcode code, bool clientCertificateAsked, uint32_t certificateError,
+                              bool timedOut);
+
+/// The WinINet number for an OpenSSL certificate verification error (X509_V_ERR_*):
+/// 12045 unknown or untrusted issuer, 12037 outside the validity dates, 12038 name mismatch,
+/// 12057 revocation status unavailable, 12170 revoked, 12169 any other defect.
+uint32_t WinInetErrorFromVerify(int verifyError);
+
+/// True for the certificate errors an operator may accept in the certificate warning
+/// (12045, 12037, 12038, 12057); the others always fail.
+bool IsAcceptableCertificateError(uint32_t winInetError);

@@ -1,0 +1,32 @@
+// HttpsConnect: one protocol message posted to the MSS server and its answer read back, with the
+// failure turned into a plug-in result code (131..140) and the operator's text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/interface/TInetSettings.h"
+
+class TOperatorCertificate;
+
+/// Posts `request` to settings.url as text/xml (HTTP/1.0 POST) and fills `response` with the
+/// answer body. `command` names the dump files ("PutReq", "GetReq", "CancelReq"). `certificate`
+/// is offered when the server asks for a client certificate (may be null). Returns 0, or a code
+/// from 131 to 140 with `errorText` set to its message, the code line and, where the failure
+/// has one, the last platform error's text. Always logs the URL; a failure is logged as well.
+int HttpsConnect(const TInetSettings& settings, const char* command,
+                 const std::vector<char>& request, std::vector<char>& response,
+                 const TOperatorCertificate* certificate, std::string& errorText);
+
+/// With logging and debug logging on and a URL given, writes `bytes` (one-time passwords masked)
+/// to log/<name>_<url with ':' and '/' as '_'>_<i as 8 hex digits>.xml under the current
+/// directory, i being the first number from 0 whose file does not exist yet (65534 is reused
+/// when all exist). The folder log is not created; a file that cannot be written is skipped.
+void DumpMessage(const std::string& url, const std::string& name, const std::vector<char>& bytes);
+
+/// The URL with the password of its user-information part replaced by "****".
+std::string MaskUrlPassword(std::string_view url);
+
+/// A copy of an XML message with the text of every LoginPass element replaced by "********".
+std::vector<char> MaskLoginPass(const std::vector<char>& bytes);

@@ -1,0 +1,790 @@
+#include "plugin/transport/TInetTransfer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include "platform/LastError.h"
+#include "plugin/interface/TOperatorCertificate.h"
+#include "plugin/transport/CertificateWarning.h"
+#include "plugin/transport/ConnectionErrors.h"
+#include "plugin/transport/HostWindow.h"
+#include "plugin/transport/Log.h"
+#include "plugin/transport/MessageBoxes.h"
+
+bool CurlGlobalReady()
+{
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ready;
+}
+
+namespace {
+
+/// Answers larger than this are cut off and count as a failed read.
+constexpr size_t kMaxAnswer = 16u * 1024u * 1024u;
+/// Pieces in which ReadAnswer hands the answer over.
+constexpr size_t kReadPiece = 1024;
+constexpr int kMaxSends = 3;
+
+struct CurlUrlDeleter
+{
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlDeleter>;
+
+struct CurlTextDeleter
+{
+    void operator()(char* text) const { curl_free(text); }
+};
+using CurlTextPtr = std::unique_ptr<char, CurlTextDeleter>;
+
+struct BioDeleter
+{
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct X509Deleter
+{
+    void operator()(X509* cert) const { X509_free(cert); }
+};
+struct PkeyDeleter
+{
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+
+std::string UrlPart(CURLU* url, CURLUPart part)
+{
+    char* value = nullptr;
+    if (curl_url_get(url, part, &value, 0) != CURLUE_OK)
+        return {};
+    CurlTextPtr owner(value);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int SslContextIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+/// The auth schemes to offer for a challenge: Basic alone when that is all the server offered
+/// (answered at once, as a browser does), else let libcurl pick the strongest.
+long AuthSchemesFor(const std::string& challenges)
+{
+    if (challenges.empty())
+        return CURLAUTH_ANY;
+    size_t pos = 0;
+    while (pos < challenges.size()) {
+        size_t end = challenges.find('\n', pos);
+        if (end == std::string::npos)
+            end = challenges.size();
+        if (!StartsWithNoCase(std::string_view(challenges).substr(pos, end - pos), "Basic"))
+            return CURLAUTH_ANY;
+        pos = end + 1;
+    }
+    return CURLAUTH_BASIC;
+}
+
+/// The certificate-check error that best names a failed handshake, as a WinINet number.
+uint32_t MainCertificateError(const std::vector<int>& errors)
+{
+    static const uint32_t order[] = {ERROR_INTERNET_SEC_CERT_REVOKED,
+                                     ERROR_INTERNET_SEC_INVALID_CERT,
+                                     ERROR_INTERNET_INVALID_CA,
+                                     ERROR_INTERNET_SEC_CERT_CN_INVALID,
+                                     ERROR_INTERNET_SEC_CERT_DATE_INVALID,
+                                     ERROR_INTERNET_SEC_CERT_REV_FAILED};
+    for (uint32_t wanted : order) {
+        for (int error : errors) {
+            if (WinInetErrorFromVerify(error) == wanted)
+                return wanted;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+/// libcurl's and OpenSSL's callbacks, with access to the transfer's state.
+struct TInetTransferCallbacks
+{
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<TInetTransfer*>(user);
+        const size_t length = size * count;
+        std::string_view line(data, length);
+        if (StartsWithNoCase(line, "HTTP/")) {
+            // A new answer (after a 100 or an authentication round): forget the previous one.
+            t->m_headersComplete = false;
+            t->m_received.clear();
+            t->m_pendingServerChallenge.clear();
+            t->m_pendingProxyChallenge.clear();
+            size_t space = line.find(' ');
+            t->m_statusSeen =
+                space == std::string_view::npos
+                    ? 0
+                    : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+        } else if (line == "\r\n" || line == "\n") {
+            if (t->m_statusSeen >= 200)
+                t->m_headersComplete = true;
+        } else {
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+                line.remove_suffix(1);
+            auto value = [&](std::string_view name) -> std::string_view {
+                std::string_view rest = line.substr(name.size());
+                while (!rest.empty() && rest.front() == ' ')
+                    rest.remove_prefix(1);
+                return rest;
+            };
+            if (StartsWithNoCase(line, "WWW-Authenticate:"))
+                (t->m_pendingServerChallenge += value("WWW-Authenticate:")) += '\n';
+            else if (StartsWithNoCase(line, "Proxy-Authenticate:"))
+                (t->m_pendingProxyChallenge += value("Proxy-Authenticate:")) += '\n';
+        }
+        return length;
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<TInetTransfer*>(user);
+        const size_t length = size * count;
+        if (t->m_received.size() + length > kMaxAnswer) {
+            t->m_tooLarge = true;
+            return 0; // libcurl ends the transfer with CURLE_WRITE_ERROR
+        }
+        t->m_received.append(data, length);
+        return length;
+    }
+
+    /// The send and receive time-outs: the transfer ends when no byte has moved for the time-out.
+    static int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                          curl_off_t ulnow)
+    {
+        (void)dltotal;
+        (void)ultotal;
+        auto* t = static_cast<TInetTransfer*>(user);
+        const int64_t now = NowMs();
+        const curl_off_t moved = dlnow + ulnow;
+        if (moved != t->m_lastProgress) {
+            t->m_lastProgress = moved;
+            t->m_idleSince = now;
+            return 0;
+        }
+        const int64_t limit = static_cast<int64_t>(std::max(t->timeout, 1)) * 1000;
+        if (now - t->m_idleSince >= limit) {
+            t->m_timedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    static CURLcode OnSslContext(CURL* curl, void* sslContext, void* user)
+    {
+        (void)curl;
+        auto* t = static_cast<TInetTransfer*>(user);
+        SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
+        SSL_CTX_set_ex_data(ctx, SslContextIndex(), t);
+        SSL_CTX_set_client_cert_cb(ctx, OnClientCertificate);
+        if (t->m_relaxed)
+            return CURLE_OK;
+        // The system's trust store (loaded by libcurl) plus the configured CA file.
+        if (!t->caFile.empty() &&
+            X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), t->caFile.c_str()) != 1) {
+            t->m_caFileError = t->caFile;
+            ERR_clear_error();
+        }
+        // The name is checked by OpenSSL so that a mismatch reaches OnVerify like the other
+        // certificate errors (and can be shown and accepted).
+        std::string host = t->m_host;
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
+        X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+        if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
+            ERR_clear_error();
+            X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+            X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+        }
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, OnVerify);
+        return CURLE_OK;
+    }
+
+    static TInetTransfer* TransferOf(SSL* ssl)
+    {
+        return ssl == nullptr ? nullptr
+                              : static_cast<TInetTransfer*>(
+                                    SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslContextIndex()));
+    }
+
+    /// Collects every failed check of the server certificate. Checks the operator accepted for
+    /// this certificate pass; any other makes the handshake fail.
+    static int OnVerify(int preverifyOk, X509_STORE_CTX* store)
+    {
+        SSL* ssl = static_cast<SSL*>(
+            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        TInetTransfer* t = TransferOf(ssl);
+        if (t == nullptr)
+            return preverifyOk;
+        TServerCertificateInfo& info = t->m_serverCertificate;
+        const X509* leaf = X509_STORE_CTX_get0_cert(store);
+        if (info.sha256.empty())
+            DescribeCertificate(leaf, info);
+        if (preverifyOk) {
+            // The leaf's final call: fail here already when a check was not accepted.
+            return X509_STORE_CTX_get_error_depth(store) == 0 && !info.errors.empty() ? 0 : 1;
+        }
+        const int error = X509_STORE_CTX_get_error(store);
+        const bool accepted = IsAcceptableCertificateError(WinInetErrorFromVerify(error)) &&
+                              t->m_acceptedCertificates.count(info.sha256) != 0;
+        if (accepted) {
+            if (info.errors.empty())
+                X509_STORE_CTX_set_error(store, X509_V_OK);
+        } else if (std::find(info.errors.begin(), info.errors.end(), error) == info.errors.end()) {
+            info.errors.push_back(error);
+        }
+        // Go on so that all failed checks are known; the error stays set and fails the handshake.
+        return 1;
+    }
+
+    /// Offers the operator's certificate, and only when the server asks for one.
+    static int OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey)
+    {
+        TInetTransfer* t = TransferOf(ssl);
+        if (t == nullptr)
+            return 0;
+        t->m_clientCertAsked = true;
+        const TOperatorCertificate* operatorCert = t->m_clientCertificate;
+        if (operatorCert == nullptr || operatorCert->CertificatePem().empty() ||
+            operatorCert->PrivateKeyPem().empty())
+            return 0;
+        const std::string& certPem = operatorCert->CertificatePem();
+        const std::string& keyPem = operatorCert->PrivateKeyPem();
+        std::unique_ptr<BIO, BioDeleter> certBio(
+            BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
+        std::unique_ptr<BIO, BioDeleter> keyBio(
+            BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+        std::unique_ptr<X509, X509Deleter> cert(
+            certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
+        std::unique_ptr<EVP_PKEY, PkeyDeleter> key(
+            keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr) : nullptr);
+        if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
+            ERR_clear_error();
+            LogText("TInetTransfer: the operator certificate or its key cannot be used");
+            return 0;
+        }
+        t->m_clientCertOffered = true;
+        *x509 = cert.release(); // OpenSSL takes both
+        *pkey = key.release();
+        return 1;
+    }
+};
+
+TInetTransfer::TInetTransfer() = default;
+
+TInetTransfer::~TInetTransfer()
+{
+    CloseHandles();
+}
+
+bool TInetTransfer::AttemptConnect()
+{
+    return CurlGlobalReady();
+}
+
+void TInetTransfer::CloseRequest()
+{
+    m_headers.Reset();
+    if (m_curl)
+        curl_easy_setopt(m_curl.get(), CURLOPT_HTTPHEADER, nullptr);
+    m_requestOpen = false;
+}
+
+void TInetTransfer::CloseHandles()
+{
+    CloseRequest();
+    m_connected = false;
+    m_curl.reset();
+}
+
+std::string TInetTransfer::ProxyForScheme() const
+{
+    // The proxy text may name one proxy for all ("host:port") or one per scheme
+    // ("http=host:port https=host:port"), separated by blanks or semicolons.
+    const std::string wanted = m_secure ? "https" : "http";
+    std::string general;
+    size_t pos = 0;
+    while (pos < proxy.size()) {
+        size_t end = proxy.find_first_of(" ;\t", pos);
+        if (end == std::string::npos)
+            end = proxy.size();
+        std::string entry = proxy.substr(pos, end - pos);
+        pos = end + 1;
+        if (entry.empty())
+            continue;
+        size_t equals = entry.find('=');
+        if (equals == std::string::npos) {
+            if (general.empty())
+                general = entry;
+        } else if (strcasecmp(entry.substr(0, equals).c_str(), wanted.c_str()) == 0) {
+            return entry.substr(equals + 1);
+        }
+    }
+    return general;
+}
+
+int TInetTransfer::Connect()
+{
+    if (m_curl || m_connected || m_requestOpen)
+        return INET_ERR_HANDLES;
+    if (url.empty())
+        return INET_ERR_URL_EMPTY;
+
+    // Split the URL into scheme, host, port and path.
+    CurlUrlPtr parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
+                                CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        SetLastPlatformError(ERROR_INTERNET_INVALID_URL);
+        return INET_ERR_URL;
+    }
+    const std::string scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
+    const std::string host = UrlPart(parsed.get(), CURLUPART_HOST);
+    if (host.empty()) {
+        SetLastPlatformError(ERROR_INTERNET_INVALID_URL);
+        return INET_ERR_URL;
+    }
+    if (strcasecmp(scheme.c_str(), "http") == 0) {
+        m_secure = false;
+    } else if (strcasecmp(scheme.c_str(), "https") == 0) {
+        m_secure = true;
+    } else {
+        SetLastPlatformError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+        return INET_ERR_URL;
+    }
+    m_host = host;
+    m_path = UrlPart(parsed.get(), CURLUPART_PATH);
+    const std::string query = UrlPart(parsed.get(), CURLUPART_QUERY);
+    if (!query.empty())
+        m_path += "?" + query;
+    const std::string port = UrlPart(parsed.get(), CURLUPART_PORT);
+    m_port = static_cast<uint16_t>(port.empty() ? (m_secure ? 443 : 80) : std::stoi(port));
+
+    if (!AttemptConnect()) {
+        SetLastPlatformError(ERROR_INTERNET_CANNOT_CONNECT);
+        return INET_ERR_ATTEMPT_CONNECT;
+    }
+
+    // The client handle: user agent, proxy, time-outs.
+    m_curl.reset(curl_easy_init());
+    if (!m_curl) {
+        SetLastPlatformError(ERROR_NOT_ENOUGH_MEMORY);
+        return INET_ERR_OPEN;
+    }
+    CURL* curl = m_curl.get();
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    if (accessType == INET_ACCESS_PROXY) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, ProxyForScheme().c_str());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, ""); // no bypass list
+    } else if (accessType == INET_ACCESS_DIRECT) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    }
+    // INET_ACCESS_PRECONFIG: libcurl follows the system's proxy settings, which on this platform
+    // are the environment variables https_proxy, http_proxy, all_proxy and no_proxy.
+    const long timeoutMs =
+        timeout <= 0 ? 1000L : static_cast<long>(std::min(timeout, INT_MAX / 1000)) * 1000L;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(timeoutMs, 1000L));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, TInetTransferCallbacks::OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+
+    // The connection.
+    m_connected = true;
+    if (accessType == INET_ACCESS_PROXY)
+        ApplyProxyCredentials();
+    return INET_OK;
+}
+
+bool TInetTransfer::OpenRequest(const std::vector<char>& request)
+{
+    (void)request;
+    CURL* curl = m_curl.get();
+    m_requestUrl = std::string(m_secure ? "https://" : "http://") + m_host + ":" +
+                   std::to_string(m_port) + (m_path.empty() ? "/" : m_path);
+    bool ok = curl_easy_setopt(curl, CURLOPT_URL, m_requestUrl.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    if (!ok) {
+        SetLastPlatformError(ERROR_INTERNET_INVALID_URL);
+        return false;
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    if (m_verb == "POST")
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    else
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, m_verb.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    // Every send connects anew and nothing is kept between exchanges.
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TInetTransferCallbacks::OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TInetTransferCallbacks::OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+
+    m_relaxed = strictSecurity == 0;
+    if (m_relaxed) {
+        // Certificate errors ignored, as configured (OPT_IGNORE_INETSECURITY_ERRS).
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    }
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, this);
+    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, TInetTransferCallbacks::OnSslContext) ==
+        CURLE_OK) {
+        // OnSslContext checks the name itself so that a mismatch can be shown and accepted.
+        if (!m_relaxed)
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    } else if (!m_relaxed && !caFile.empty()) {
+        // A TLS library without the context hook: the CA file replaces the system's store.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    }
+
+    // Configured server credentials answer the server's first challenge; a refused login leads
+    // to the credentials dialog.
+    if (!serverUser.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, serverUser.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, serverPassword.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    }
+    m_headers.Reset();
+    m_requestOpen = true;
+    return true;
+}
+
+int TInetTransfer::AddHeader(const std::string& name, long value)
+{
+    return AddHeader(name, std::to_string(value));
+}
+
+int TInetTransfer::AddHeader(const std::string& name, const std::string& value)
+{
+    if (!m_requestOpen)
+        return 0;
+    const std::string line = name + ": " + value;
+    return m_headers.Append(line.c_str()) ? 1 : 0;
+}
+
+void TInetTransfer::SetContentType(const std::string& contentType)
+{
+    m_contentType = contentType;
+}
+
+void TInetTransfer::SetAnswerContentType(const std::string& contentType)
+{
+    m_answerContentType = contentType;
+}
+
+void TInetTransfer::SetVerb(const std::string& verb)
+{
+    m_verb = verb;
+}
+
+void TInetTransfer::SetClientCertificate(const TOperatorCertificate* certificate)
+{
+    m_clientCertificate = certificate;
+}
+
+void TInetTransfer::ApplyServerCredentials()
+{
+    CURL* curl = m_curl.get();
+    curl_easy_setopt(curl, CURLOPT_USERNAME, serverUser.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, serverPassword.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, AuthSchemesFor(m_serverChallenge));
+}
+
+void TInetTransfer::ApplyProxyCredentials()
+{
+    CURL* curl = m_curl.get();
+    curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, AuthSchemesFor(m_proxyChallenge));
+}
+
+uint32_t TInetTransfer::FailureError(CURLcode code) const
+{
+    return WinInetErrorFromCurl(code, m_clientCertAsked,
+                                MainCertificateError(m_serverCertificate.errors), m_timedOut);
+}
+
+bool TInetTransfer::Send()
+{
+    m_received.clear();
+    m_headersComplete = false;
+    m_statusSeen = 0;
+    m_tooLarge = false;
+    m_pendingServerChallenge.clear();
+    m_pendingProxyChallenge.clear();
+    m_clientCertAsked = false;
+    m_clientCertOffered = false;
+    m_timedOut = false;
+    m_idleSince = NowMs();
+    m_lastProgress = -1;
+    m_serverCertificate = TServerCertificateInfo();
+    m_caFileError.clear();
+    m_errorBuffer[0] = '\0';
+    m_answer.clear();
+    m_answerError = 0;
+    m_answerErrorDetail.clear();
+
+    const CURLcode code = curl_easy_perform(m_curl.get());
+    if (!m_caFileError.empty())
+        LogText("TInetTransfer: CA file '%s' cannot be read", m_caFileError.c_str());
+    m_serverChallenge = m_pendingServerChallenge;
+    m_proxyChallenge = m_pendingProxyChallenge;
+    const std::string detail = m_errorBuffer[0] != '\0' ? m_errorBuffer : curl_easy_strerror(code);
+
+    if (m_headersComplete) {
+        // An answer arrived; a failure after its headers is a failure to read the body.
+        m_answer = std::move(m_received);
+        if (code != CURLE_OK) {
+            m_answerError = m_tooLarge ? ERROR_INTERNET_CONNECTION_ABORTED : FailureError(code);
+            m_answerErrorDetail = m_tooLarge ? "answer too large" : detail;
+        }
+        return true;
+    }
+    long connectCode = 0;
+    curl_easy_getinfo(m_curl.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (code != CURLE_OK && connectCode >= 400) {
+        // The proxy refused the tunnel: its status stands for the answer.
+        m_statusSeen = connectCode;
+        return true;
+    }
+    const uint32_t error = FailureError(code == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : code);
+    SetLastPlatformError(error);
+    SetLastPlatformErrorDetail(detail);
+    LogDebug("TInetTransfer::SendRequest() send failed: %u (%s)", error, detail.c_str());
+    return false;
+}
+
+int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<char>& response,
+                               bool relaxUnknownCa)
+{
+    (void)relaxUnknownCa; // see the header: certificate errors are never relaxed silently
+    if (!m_connected)
+        return INET_ERR_HANDLES;
+    if (!m_requestOpen && !OpenRequest(request))
+        return INET_ERR_OPEN_REQUEST;
+
+    m_httpStatus = 400;
+    int result = INET_ERR_SEND_FAILED;
+    bool headersOk = AddHeader("Accept", "*/*") != 0 &&
+                     AddHeader("Content-Length", static_cast<long>(request.size())) != 0;
+    if (headersOk && !m_contentType.empty())
+        headersOk = AddHeader("Content-Type", m_contentType) != 0;
+    // HTTP/1.0 sends no Expect; the empty value keeps libcurl from adding one in any case.
+    headersOk = headersOk && m_headers.Append("Expect:");
+    if (!headersOk) {
+        SetLastPlatformError(ERROR_NOT_ENOUGH_MEMORY);
+        CloseRequest();
+        return INET_ERR_OPEN_REQUEST;
+    }
+    CURL* curl = m_curl.get();
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headers.Get());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
+
+    m_serverAuthEntered = false;
+    m_proxyAuthEntered = false;
+    m_sendCount = 0;
+    bool credentialsRefused = false;
+    while (m_sendCount < kMaxSends) {
+        ++m_sendCount;
+        if (Send()) {
+            const unsigned status = static_cast<unsigned>(m_statusSeen);
+            m_httpStatus = status;
+            if (status == 401 || status == 407) {
+                m_answer.clear(); // read and dropped
+                const bool again = status == 401 ? HandleServerAuth() : HandleProxyAuth();
+                credentialsRefused = again;
+                if (again)
+                    continue;
+                break;
+            }
+            if (status >= 400 && status <= 505) {
+                m_answer.clear();
+                result = INET_ERR_HTTP_STATUS;
+                break;
+            }
+            if (!m_answerContentType.empty()) {
+                char* type = nullptr;
+                if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK ||
+                    type == nullptr) {
+                    SetLastPlatformError(ERROR_HTTP_HEADER_NOT_FOUND);
+                    return result;
+                }
+                if (std::strstr(type, m_answerContentType.c_str()) == nullptr)
+                    return INET_ERR_CONTENT_TYPE;
+            }
+            return ReadAnswer(response);
+        }
+        credentialsRefused = false;
+        const uint32_t error = LastPlatformError();
+        if (error == ERROR_INTERNET_CANNOT_CONNECT || error == ERROR_INTERNET_CONNECTION_ABORTED ||
+            error == ERROR_INTERNET_CONNECTION_RESET || error == ERROR_HTTP_INVALID_SERVER_RESPONSE)
+            continue;
+        const std::string detail = LastPlatformErrorDetail();
+        const int handled = HandleSendError(error);
+        if (handled != 0) {
+            result = handled;
+            CloseRequest();
+            SetLastPlatformError(error);
+            if (!detail.empty())
+                SetLastPlatformErrorDetail(detail);
+            break;
+        }
+    }
+    if (credentialsRefused && result == INET_ERR_SEND_FAILED) {
+        // The sends ran out on a login the server or proxy kept refusing.
+        SetLastPlatformError(ERROR_INTERNET_INCORRECT_PASSWORD);
+    }
+    return result;
+}
+
+int TInetTransfer::ReadAnswer(std::vector<char>& buffer)
+{
+    int result = INET_OK;
+    if (!m_requestOpen) {
+        SetLastPlatformError(ERROR_INVALID_HANDLE);
+        result = INET_ERR_READ;
+    } else {
+        for (size_t pos = 0; pos < m_answer.size(); pos += kReadPiece) {
+            const size_t piece = std::min(kReadPiece, m_answer.size() - pos);
+            buffer.insert(buffer.end(), m_answer.data() + pos, m_answer.data() + pos + piece);
+        }
+        if (m_answerError != 0) {
+            SetLastPlatformError(m_answerError);
+            SetLastPlatformErrorDetail(m_answerErrorDetail);
+            result = INET_ERR_READ;
+        }
+    }
+    m_answer.clear();
+    LogDebug("TInetTransfer::ReadAnswer() response: %ld, length: %ld", static_cast<long>(result),
+             static_cast<long>(buffer.size()));
+    return result;
+}
+
+int TInetTransfer::AskCertificate()
+{
+    ClearHostStatus();
+    const std::string text = CertificateWarningText(m_serverCertificate, m_host);
+    if (MessageBoxes().AskCertificateWarning(text) == IDOK && !m_serverCertificate.sha256.empty()) {
+        LogText("TInetTransfer: server certificate %s accepted by the operator",
+                m_serverCertificate.sha256.c_str());
+        m_acceptedCertificates.insert(m_serverCertificate.sha256);
+        return 0;
+    }
+    SetLastPlatformError(ERROR_CANCELLED);
+    return INET_ERR_CANCELLED;
+}
+
+int TInetTransfer::HandleSendError(uint32_t error)
+{
+    switch (error) {
+    case ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED:
+        // The certificate is offered in the handshake whenever the server asks; a retry gives a
+        // server that refused it another chance, as the platform's client did.
+        return m_clientCertificate != nullptr ? 0 : INET_ERR_CLIENT_CERT;
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
+        if (strictSecurity == 0) {
+            m_relaxed = true;
+            curl_easy_setopt(m_curl.get(), CURLOPT_SSL_VERIFYPEER, 0L);
+            curl_easy_setopt(m_curl.get(), CURLOPT_SSL_VERIFYHOST, 0L);
+            return 0;
+        }
+        return AskCertificate();
+    case ERROR_INTERNET_INCORRECT_PASSWORD: {
+        std::string user = serverUser;
+        std::string password;
+        ClearHostStatus();
+        if (!MessageBoxes().AskCredentials(TCredentialKind::Server,
+                                           m_host + ":" + std::to_string(m_port), user, password)) {
+            SetLastPlatformError(ERROR_CANCELLED);
+            return INET_ERR_CANCELLED;
+        }
+        serverUser = user;
+        serverPassword = password;
+        ApplyServerCredentials();
+        return 0;
+    }
+    default:
+        return INET_ERR_SEND;
+    }
+}
+
+bool TInetTransfer::HandleServerAuth()
+{
+    if (!m_serverAuthEntered) {
+        std::string user = serverUser;
+        std::string password;
+        ClearHostStatus();
+        if (!MessageBoxes().AskCredentials(TCredentialKind::Server,
+                                           m_host + ":" + std::to_string(m_port), user, password)) {
+            SetLastPlatformError(ERROR_CANCELLED);
+            return false;
+        }
+        serverUser = user;
+        serverPassword = password;
+        if (!serverUser.empty())
+            m_serverAuthEntered = true;
+    }
+    ApplyServerCredentials();
+    return true;
+}
+
+bool TInetTransfer::HandleProxyAuth()
+{
+    if (!m_proxyAuthEntered) {
+        std::string user = proxyUser;
+        std::string password;
+        const std::string target = accessType == INET_ACCESS_PROXY ? ProxyForScheme() : "proxy";
+        ClearHostStatus();
+        if (!MessageBoxes().AskCredentials(TCredentialKind::Proxy, target, user, password)) {
+            SetLastPlatformError(ERROR_CANCELLED);
+            return false;
+        }
+        proxyUser = user;
+        proxyPassword = password;
+        if (!proxyUser.empty())
+            m_proxyAuthEntered = true;
+    }
+    ApplyProxyCredentials();
+    return true;
+}

@@ -1,0 +1,158 @@
+// TInetTransfer: one HTTP(S) POST with its retries, credentials and certificate questions, on
+// libcurl. It keeps the observable behaviour of the WinINet client it replaces: the request line
+// and headers, the time-outs, up to three sends with the same retry rules, the dialogs, and the
+// negative transfer codes below; failures leave a WinINet error number as the last platform error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plugin/interface/TInetSettings.h"
+#include "plugin/transport/CurlHandles.h"
+
+class TOperatorCertificate;
+
+// Transfer codes of Connect, SendRequest and ReadAnswer.
+constexpr int INET_OK = 0;
+constexpr int INET_ERR_SEND = -1;         ///< a send error that HandleSendError does not handle
+constexpr int INET_ERR_HTTP_STATUS = -3;  ///< the server answered with a status from 400 to 505
+constexpr int INET_ERR_HANDLES = -4;      ///< Connect with open handles, or send without connection
+constexpr int INET_ERR_OPEN_REQUEST = -5; ///< the request could not be prepared
+constexpr int INET_ERR_SEND_FAILED = -6;  ///< retries used up, credentials cancelled
+constexpr int INET_ERR_READ = -7;         ///< reading the answer failed
+constexpr int INET_ERR_CONTENT_TYPE = -8; ///< the answer's Content-Type lacks the required text
+constexpr int INET_ERR_CLIENT_CERT = -9;  ///< the server wants a client certificate, none given
+constexpr int INET_ERR_URL_EMPTY = -10;   ///< the URL is empty
+constexpr int INET_ERR_URL = -11;         ///< unparsable URL, no host, or not http/https
+constexpr int INET_ERR_OPEN = -12;        ///< the client library could not be opened
+constexpr int INET_ERR_CONNECT = -13;     ///< the connection object could not be made
+constexpr int INET_ERR_ATTEMPT_CONNECT = -14; ///< no network available
+constexpr int INET_ERR_CANCELLED = -15;       ///< the operator refused the server certificate
+
+/// The server certificate as the last handshake saw it, with the checks it failed.
+struct TServerCertificateInfo
+{
+    std::string subject;
+    std::string issuer;
+    std::string notBefore;
+    std::string notAfter;
+    std::string sha256; ///< fingerprint, upper-case hex pairs separated by ':'
+    /// OpenSSL verification errors (X509_V_ERR_*) that were not accepted.
+    std::vector<int> errors;
+};
+
+class TInetTransfer : public TInetSettings
+{
+public:
+    TInetTransfer();
+    virtual ~TInetTransfer();
+
+    TInetTransfer(const TInetTransfer&) = delete;
+    TInetTransfer& operator=(const TInetTransfer&) = delete;
+
+    /// True when the client library is ready (there is no separate dial-up step on this platform).
+    virtual bool AttemptConnect();
+    /// Closes the request, the connection and the client handle, in this order.
+    virtual void CloseHandles();
+    /// Checks and splits the URL, opens the client with the time-outs and proxy settings.
+    /// 0 or a transfer code.
+    virtual int Connect();
+    /// Adds "name: value" to the open request; 0 when no request is open, else 1 (0 when memory
+    /// runs out).
+    virtual int AddHeader(const std::string& name, long value);
+    virtual int AddHeader(const std::string& name, const std::string& value);
+    /// Posts `request` (up to three sends) and reads the answer into `response`. 0 or a transfer
+    /// code. `relaxUnknownCa` is accepted for the caller's sake but not honoured: with strict
+    /// security an unknown CA goes to the certificate warning like every other certificate error.
+    virtual int SendRequest(const std::vector<char>& request, std::vector<char>& response,
+                            bool relaxUnknownCa);
+    virtual void SetContentType(const std::string& contentType);
+    virtual void SetAnswerContentType(const std::string& contentType);
+    void SetVerb(const std::string& verb);
+    /// The operator's certificate, offered when the server asks for one (not owned; may be null).
+    void SetClientCertificate(const TOperatorCertificate* certificate);
+
+    /// Moves the body of the last answer into `buffer` (appending). 0 or INET_ERR_READ.
+    int ReadAnswer(std::vector<char>& buffer);
+
+    unsigned HttpStatus() const { return m_httpStatus; }
+    bool Secure() const { return m_secure; }
+    const std::string& Host() const { return m_host; }
+    const std::string& Path() const { return m_path; }
+    uint16_t Port() const { return m_port; }
+    /// The server certificate of the last handshake that failed its checks (empty otherwise).
+    const TServerCertificateInfo& ServerCertificate() const { return m_serverCertificate; }
+    /// Sends made by the last SendRequest.
+    int SendCount() const { return m_sendCount; }
+
+protected:
+    /// What to do after a send failed with `error` (a WinINet number): 0 sends again, anything else
+    /// is the result.
+    virtual int HandleSendError(uint32_t error);
+    /// After a 401: true sends again with credentials, false ends the exchange.
+    virtual bool HandleServerAuth();
+    /// After a 407: the same for the proxy.
+    virtual bool HandleProxyAuth();
+
+private:
+    friend struct TInetTransferCallbacks;
+
+    bool OpenRequest(const std::vector<char>& request);
+    void CloseRequest();
+    /// One curl_easy_perform; true when an answer (status line and headers) arrived.
+    bool Send();
+    uint32_t FailureError(CURLcode code) const;
+    void ApplyServerCredentials();
+    void ApplyProxyCredentials();
+    std::string ProxyForScheme() const;
+    int AskCertificate();
+
+    // Set by Connect.
+    unsigned m_httpStatus = 0;
+    bool m_secure = false;
+    std::string m_contentType;
+    std::string m_answerContentType;
+    std::string m_host;
+    std::string m_path;
+    uint16_t m_port = 0;
+    std::string m_verb = "POST";
+    const TOperatorCertificate* m_clientCertificate = nullptr;
+
+    // The "handles": the client (easy handle), the connection and the open request.
+    TCurlEasy m_curl;
+    bool m_connected = false;
+    bool m_requestOpen = false;
+    TCurlHeaderList m_headers;
+    std::string m_requestUrl;
+    bool m_relaxed = false;
+    bool m_serverAuthEntered = false;
+    bool m_proxyAuthEntered = false;
+    std::string m_serverChallenge;
+    std::string m_proxyChallenge;
+    int m_sendCount = 0;
+
+    // State of one send, filled by libcurl's callbacks.
+    std::string m_received;
+    bool m_headersComplete = false;
+    long m_statusSeen = 0;
+    bool m_tooLarge = false;
+    std::string m_pendingServerChallenge;
+    std::string m_pendingProxyChallenge;
+    bool m_clientCertAsked = false;
+    bool m_clientCertOffered = false;
+    bool m_timedOut = false;
+    int64_t m_idleSince = 0;
+    curl_off_t m_lastProgress = -1;
+    TServerCertificateInfo m_serverCertificate;
+    std::set<std::string> m_acceptedCertificates;
+    std::string m_caFileError;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // The answer of the last send: its body, and the error that cut the body short (0 if none).
+    std::string m_answer;
+    uint32_t m_answerError = 0;
+    std::string m_answerErrorDetail;
+};

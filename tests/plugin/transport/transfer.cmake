@@ -1,0 +1,7 @@
+# The HTTPS transfer (TInetTransfer, HttpsConnect) and its connection errors, against the MSS
+# simulator over TLS on loopback.
+quendel_add_gtest(plugin_transfer_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/TransferTest.cpp
+  LIBS quendel_core mss_simulator
+  LABELS plugin transport)

@@ -621,6 +621,13 @@ void TXmlBasic<Flavour>::ReleaseDocument()
 }
 
 template <class Flavour>
+void TXmlBasic<Flavour>::ResetToEmptyDocument()
+{
+    ReleaseDocument();
+    m_document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+}
+
+template <class Flavour>
 void TXmlBasic<Flavour>::ClearError()
 {
     LastErrorText.clear();
@@ -699,6 +706,7 @@ int TXmlBasic<Flavour>::ParseInto(const char* data, std::size_t size, const std:
     DocPtr doc(xmlCtxtReadMemory(parser.get(), data != nullptr ? data : "", static_cast<int>(size),
                                  url.empty() ? nullptr : url.c_str(), nullptr, kParseOptions));
     if (!doc) {
+        ResetToEmptyDocument();
         if (capture.HasError()) {
             ParseFailure failure{TXML_PARSE_ERROR_BASE | (capture.Code() & 0xFFFF), capture.Line(),
                                  capture.FirstMessage()};
@@ -714,6 +722,7 @@ int TXmlBasic<Flavour>::ParseInto(const char* data, std::size_t size, const std:
         int line = 0;
         SumEntityReferences(doc.get(), doc->children, memo, total, line);
         if (total > kEntityExpansionAllowance + 10 * size) {
+            ResetToEmptyDocument();
             ParseFailure failure{TXML_PARSE_ERROR_BASE | XML_ERR_ENTITY_LOOP, line,
                                  "Entity references expand beyond the allowed size."};
             ReportParseError(&failure, context);
@@ -740,6 +749,7 @@ int TXmlBasic<Flavour>::Load(const std::u16string& path)
     std::string content;
     if (!ReadWholeFile(file, content)) {
         const uint32_t error = PlatformErrorFromErrno(errno);
+        ResetToEmptyDocument();
         std::string reason = PlatformErrorDescription(error);
         while (!reason.empty() && reason.back() == '\n') {
             reason.pop_back();

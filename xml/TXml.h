@@ -118,7 +118,8 @@ public:
     int Init();
 
     /// Loads the file at path (UTF-16 in both flavours). 0 for an empty path (no error set),
-    /// a missing file or malformed XML (parse error under "LoadFromFile()").
+    /// a missing file or malformed XML (parse error under "LoadFromFile()"); after a failed
+    /// load the document is empty.
     int Load(const std::u16string& path);
 
     /// Loads XML from bytes; the encoding comes from the bytes' own declaration. An empty
@@ -227,6 +228,8 @@ private:
     void ReportParseError(const ParseFailure* failure, const String& context);
     void Report(const String& text, int32_t code);
     void ReleaseDocument();
+    // After a failed load: an empty document, so that nothing of the old content is read as new.
+    void ResetToEmptyDocument();
     bool Serialise(TXmlBytes& out, const String& context);
     _xmlNode* FindFirst(const String& path, TXmlNode context, const String& errorContext, bool& failed);
     TXmlNode AddElementImpl(const String& name, const String& text, const Attributes& attributes,

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -256,10 +257,11 @@ bool IsValidDate(const QString& text, QString* normalised)
     if (first < 1 || last < 3 || last < first + 2) {
         return false;
     }
-    const QStringView dayText = QStringView(text).left(first);
-    const QStringView monthText = QStringView(text).mid(first + 1, last - first - 1);
-    const QStringView yearText = QStringView(text).mid(last + 1);
-    // Each part must be a number; text such as "1x" is not taken as 1.
+    // Each part must be a number, blanks around it allowed ("1. 1. 1990"); text such as "1x"
+    // is not taken as 1.
+    const QStringView dayText = QStringView(text).left(first).trimmed();
+    const QStringView monthText = QStringView(text).mid(first + 1, last - first - 1).trimmed();
+    const QStringView yearText = QStringView(text).mid(last + 1).trimmed();
     if (!IsAllDigits(dayText) || !IsAllDigits(monthText) || !IsAllDigits(yearText)) {
         return false;
     }
@@ -294,14 +296,16 @@ bool IsValidTime(const QString& text, QString* normalised)
     if (pieces.size() < 2 || pieces.size() > 4) {
         return false;
     }
+    std::vector<QStringView> numbers;
     for (const QString& piece : pieces) {
-        if (!IsAllDigits(piece)) {
+        numbers.push_back(QStringView(piece).trimmed());
+        if (!IsAllDigits(numbers.back())) {
             return false;
         }
     }
-    const int hours = static_cast<int>(DigitsValue(pieces.at(0), 100));
-    const int minutes = static_cast<int>(DigitsValue(pieces.at(1), 100));
-    const int seconds = pieces.size() > 2 ? static_cast<int>(DigitsValue(pieces.at(2), 100)) : 0;
+    const int hours = static_cast<int>(DigitsValue(numbers.at(0), 100));
+    const int minutes = static_cast<int>(DigitsValue(numbers.at(1), 100));
+    const int seconds = numbers.size() > 2 ? static_cast<int>(DigitsValue(numbers.at(2), 100)) : 0;
     if (hours > 23 || minutes > 59 || seconds > 59) {
         return false;
     }

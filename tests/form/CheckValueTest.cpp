@@ -409,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DateRow{u".1.2000", nullptr}, DateRow{u"1..2000", nullptr},
                       DateRow{u"1.12000", nullptr}, DateRow{u"1.1.", nullptr},
                       DateRow{u"1x.1.2000", nullptr}, DateRow{u"1.1.1.2000", nullptr},
-                      DateRow{u"", nullptr}));
+                      DateRow{u"1. 1. 1990", u"01.01.1990"}, DateRow{u"1 .1 .1990 ", u"01.01.1990"},
+                      DateRow{u"+1.1.1990", nullptr}, DateRow{u"", nullptr}));
 
 struct TimeRow
 {
@@ -438,6 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeRow{u"23:59:59:999", u"23:59:59"}, TimeRow{u"24:00", nullptr},
                       TimeRow{u"12:60", nullptr}, TimeRow{u"12:00:60", nullptr},
                       TimeRow{u"12", nullptr}, TimeRow{u"1:2:3:4:5", nullptr},
-                      TimeRow{u"12:", nullptr}, TimeRow{u"ab:30", nullptr}));
+                      TimeRow{u"12:", nullptr}, TimeRow{u"ab:30", nullptr},
+                      TimeRow{u"12: 30", u"12:30:00"}, TimeRow{u"12:3a", nullptr}));
 
 } // namespace

@@ -369,7 +369,10 @@ int TInetTransfer::Connect()
     }
     const std::string scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
     const std::string host = UrlPart(parsed.get(), CURLUPART_HOST);
-    if (host.empty()) {
+    // libcurl reads "https:///x" as host x; the URL names no host.
+    const size_t authority = url.find("://");
+    if (host.empty() || (authority != std::string::npos && url.size() > authority + 3 &&
+                         url[authority + 3] == '/')) {
         SetLastPlatformError(ERROR_INTERNET_INVALID_URL);
         return INET_ERR_URL;
     }

@@ -1,7 +1,11 @@
-# The HTTPS transfer (TInetTransfer, HttpsConnect) and its connection errors, against the MSS
-# simulator over TLS on loopback.
+# The HTTPS transfer (TInetTransfer, HttpsConnect) and its connection errors: the mapping and
+# masking without network, and the exchanges against the MSS simulator over TLS on loopback.
+quendel_add_gtest(plugin_transfer_errors_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectionErrorsTest.cpp
+  LIBS quendel_core
+  LABELS plugin transport)
+
 quendel_add_gtest(plugin_transfer_test
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/TransferTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferTest.cpp
   LIBS quendel_core mss_simulator
   LABELS plugin transport)

@@ -1,0 +1,168 @@
+// Temporary files, sizes, existence, writing in pieces, removal.
+#include "platform/Files.h"
+#include "platform/LastError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A private temporary directory that also serves as $TMPDIR for the test.
+class FilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "files-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        const char* old = std::getenv("TMPDIR");
+        m_hadTmpdir = old != nullptr;
+        m_oldTmpdir = old != nullptr ? old : "";
+        setenv("TMPDIR", (m_dir.string() + "/").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_hadTmpdir) {
+            setenv("TMPDIR", m_oldTmpdir.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        fs::remove_all(m_dir);
+    }
+    fs::path m_dir;
+    bool m_hadTmpdir = false;
+    std::string m_oldTmpdir;
+};
+
+TEST_F(FilesTest, TempFileIsNewEmptyPrivateAndKeepsItsPrefix)
+{
+    const std::string first = CreateTempFile("ra");
+    const std::string second = CreateTempFile("ra");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    const fs::path path(first);
+    EXPECT_EQ(path.parent_path(), m_dir);
+    EXPECT_EQ(path.filename().string().rfind("ra", 0), 0u);
+    EXPECT_EQ(path.extension(), ".tmp");
+    EXPECT_EQ(fs::file_size(path), 0u);
+    struct stat info{};
+    ASSERT_EQ(stat(first.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(FilesTest, TempFilePrefixCannotLeaveTheDirectory)
+{
+    EXPECT_EQ(CreateTempFile("../ra"), "");
+    EXPECT_EQ(LastPlatformError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(FilesTest, TempFileFailsInMissingDirectory)
+{
+    setenv("TMPDIR", (m_dir / "missing").c_str(), 1);
+    EXPECT_EQ(CreateTempFile("ra"), "");
+    EXPECT_EQ(LastPlatformError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FilesTest, SizeExistenceAndRemoval)
+{
+    const fs::path file = m_dir / "data with blanks.xml";
+    std::ofstream(file) << "12345";
+    uint64_t size = 0;
+    ASSERT_TRUE(FileSizeOf(file.string(), size));
+    EXPECT_EQ(size, 5u);
+    EXPECT_TRUE(PathExists(file.string()));
+    EXPECT_TRUE(PathExists(m_dir.string()));
+
+    EXPECT_FALSE(FileSizeOf(m_dir.string(), size)); // a directory has no file size
+    EXPECT_TRUE(RemoveFile(file.string()));
+    EXPECT_FALSE(PathExists(file.string()));
+    EXPECT_FALSE(FileSizeOf(file.string(), size));
+    EXPECT_EQ(LastPlatformError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(RemoveFile(file.string()));
+    EXPECT_FALSE(PathExists(""));
+}
+
+struct PieceCase
+{
+    std::size_t length;
+    std::vector<std::size_t> pieces;
+};
+
+class WriteInPiecesCases : public ::testing::TestWithParam<PieceCase>
+{};
+
+TEST_P(WriteInPiecesCases, PiecesAreAtMost65535Bytes)
+{
+    const std::string data(GetParam().length, 'x');
+    std::vector<std::size_t> pieces;
+    const char* expectedStart = data.data();
+    ASSERT_TRUE(WriteInPieces(data.data(), data.size(), MaxWritePiece, [&](const char* p, std::size_t n) {
+        EXPECT_EQ(p, expectedStart);
+        expectedStart += n;
+        pieces.push_back(n);
+        return true;
+    }));
+    EXPECT_EQ(pieces, GetParam().pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, WriteInPiecesCases,
+                         ::testing::Values(PieceCase{0, {}}, PieceCase{1, {1}}, PieceCase{65535, {65535}},
+                                           PieceCase{65536, {65535, 1}},
+                                           PieceCase{200000, {65535, 65535, 65535, 3395}}));
+
+TEST(WriteInPieces, StopsAtTheFirstRefusedPiece)
+{
+    const std::string data(200000, 'x');
+    int calls = 0;
+    EXPECT_FALSE(WriteInPieces(data.data(), data.size(), MaxWritePiece, [&](const char*, std::size_t) {
+        ++calls;
+        return calls < 2;
+    }));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(FilesTest, WriteReplacesOrAppends)
+{
+    const fs::path file = m_dir / "out.bin";
+    std::string big(200000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i * 7);
+    }
+    ASSERT_TRUE(WriteBytesToFile(file.string(), big.data(), big.size(), false));
+    EXPECT_EQ(ReadFile(file), big);
+    ASSERT_TRUE(WriteBytesToFile(file.string(), "abc", 3, false));
+    EXPECT_EQ(ReadFile(file), "abc");
+    ASSERT_TRUE(WriteBytesToFile(file.string(), "def", 3, true));
+    EXPECT_EQ(ReadFile(file), "abcdef");
+    const fs::path fresh = m_dir / "fresh.bin";
+    ASSERT_TRUE(WriteBytesToFile(fresh.string(), "x", 1, true));
+    EXPECT_EQ(ReadFile(fresh), "x");
+}
+
+TEST_F(FilesTest, WriteRefusesMissingArguments)
+{
+    const std::string path = (m_dir / "never.bin").string();
+    EXPECT_FALSE(WriteBytesToFile("", "abc", 3, false));
+    EXPECT_FALSE(WriteBytesToFile(path, nullptr, 3, false));
+    EXPECT_FALSE(WriteBytesToFile(path, "abc", 0, false));
+    EXPECT_FALSE(PathExists(path));
+    EXPECT_FALSE(WriteBytesToFile((m_dir / "missing" / "x.bin").string(), "abc", 3, false));
+    EXPECT_EQ(LastPlatformError(), ERROR_FILE_NOT_FOUND);
+}
+
+} // namespace

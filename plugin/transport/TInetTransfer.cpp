@@ -472,6 +472,9 @@ bool TInetTransfer::OpenRequest(const std::vector<char>& request)
         // OnSslContext checks the name itself so that a mismatch can be shown and accepted.
         if (!m_relaxed)
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+        // The system's trust store is read through its hashed folder, one certificate when it is
+        // needed, instead of parsing the whole bundle file for every connection.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
     } else if (!m_relaxed && !caFile.empty()) {
         // A TLS library without the context hook: the CA file replaces the system's store.
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());

@@ -222,6 +222,12 @@ bool ReplaceFileAtomically(const QString& path, const TXmlBytes& bytes)
         return false;
     }
     temp.Release();
+    // Make the new name durable too; the file itself is complete either way.
+    const int dirFd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
     return true;
 }
 

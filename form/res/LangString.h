@@ -39,6 +39,8 @@ public:
     LangArg(const char16_t* text) : m_text(QString::fromUtf16(text)), m_isText(true) {}
     LangArg(int number) : m_number(number) {}
     LangArg(unsigned number) : m_number(number) {}
+    LangArg(long number) : m_number(number) {}
+    LangArg(unsigned long number) : m_number(static_cast<long long>(number)) {}
     LangArg(long long number) : m_number(number) {}
 
     bool IsText() const { return m_isText; }

@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatRow{u"%d-%d", {1, 64}, u"1-64"}, FormatRow{u"100%% of %s", {Q(u"x")}, u"100% of x"},
         FormatRow{u"%02i.%02i.%04i", {1, 2, 20}, u"01.02.0020"},
         FormatRow{u"%u", {-1}, u"4294967295"}, FormatRow{u"%ls and %s", {Q(u"a")}, u"a and "},
-        FormatRow{u"%d", {}, u"0"}, FormatRow{u"50% off", {}, u"50% off"},
-        FormatRow{u"%s", {Q(u"%d stays")}, u"%d stays"}));
+        FormatRow{u"%d", {}, u"0"}, FormatRow{u"%d", {qsizetype(12)}, u"12"},
+        FormatRow{u"50% off", {}, u"50% off"}, FormatRow{u"%s", {Q(u"%d stays")}, u"%d stays"}));
 
 TEST(FormatLangString, CutsAtTheLimit)
 {

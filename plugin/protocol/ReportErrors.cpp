@@ -3,17 +3,15 @@
 #include "plugin/protocol/ProtocolCodes.h"
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/Log.h"
+#include "plugin/transport/Utils.h"
 #include "plugin/workflow/Catalogue.h"
 
 namespace {
 
-std::string TrimBlanks(const std::string& text)
+std::string TrimBlanks(std::string text)
 {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    TrimChars(text, " ");
+    return text;
 }
 
 std::string DetailOf(int code, const TXml& document)

@@ -2,11 +2,18 @@
 
 #include "plugin/protocol/ProtocolCodes.h"
 #include "plugin/transport/Log.h"
+#include "plugin/transport/Utils.h"
 
 #include <charconv>
 #include <utility>
 
 namespace {
+
+// Names, statuses and states are compared without regard to letter case.
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return CompareNoCase(a, b) == 0;
+}
 
 // A decimal integer at the start of text (leading blanks, optional sign, digits); 0 when there
 // is none or it does not fit.

@@ -22,19 +22,3 @@ std::string ErrorSummary(const TXml& document)
     std::snprintf(code, sizeof code, "%x", static_cast<unsigned>(document.LastErrorCode));
     return std::string("0x") + code + " " + document.LastErrorText;
 }
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}

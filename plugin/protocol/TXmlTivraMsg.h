@@ -42,6 +42,3 @@ protected:
 /// The error summary of a document for logs and error details: "0x", LastErrorCode in
 /// lower-case hexadecimal without leading zeros (its 32-bit pattern), a blank and LastErrorText.
 std::string ErrorSummary(const TXml& document);
-
-/// ASCII comparison without regard to letter case (status values, names, states).
-bool EqualsNoCase(const std::string& a, const std::string& b);

@@ -79,7 +79,9 @@ std::string CreateTempFile(std::string_view prefix)
 
 bool PathExists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
         SetLastPlatformErrorFromErrno(path.empty() ? ENOENT : errno);
         return false;
@@ -98,7 +100,9 @@ bool FileSizeOf(const std::string& path, uint64_t& size)
         SetLastPlatformErrorFromErrno(errno);
         return false;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd.Get(), &info) != 0) {
         SetLastPlatformErrorFromErrno(errno);
         return false;
@@ -140,22 +144,23 @@ bool WriteBytesToFile(const std::string& path, const char* data, std::size_t len
         SetLastPlatformErrorFromErrno(errno);
         return false;
     }
-    const bool written = WriteInPieces(data, length, MaxWritePiece, [&](const char* p, std::size_t n) {
-        // One piece is one logical write; a short write of the kernel is continued.
-        while (n > 0) {
-            const ssize_t done = ::write(fd.Get(), p, n);
-            if (done < 0) {
-                if (errno == EINTR) {
-                    continue;
+    const bool written =
+        WriteInPieces(data, length, MaxWritePiece, [&](const char* p, std::size_t n) {
+            // One piece is one logical write; a short write of the kernel is continued.
+            while (n > 0) {
+                const ssize_t done = ::write(fd.Get(), p, n);
+                if (done < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    SetLastPlatformErrorFromErrno(errno);
+                    return false;
                 }
-                SetLastPlatformErrorFromErrno(errno);
-                return false;
+                p += done;
+                n -= static_cast<std::size_t>(done);
             }
-            p += done;
-            n -= static_cast<std::size_t>(done);
-        }
-        return true;
-    });
+            return true;
+        });
     if (!fd.Close()) {
         if (written) {
             SetLastPlatformErrorFromErrno(errno);

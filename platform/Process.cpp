@@ -137,7 +137,8 @@ bool RunCommandLineAndWait(std::string_view commandLine, const std::string& work
         rc = posix_spawnattr_setsigmask(attributes.Get(), &none);
     }
     if (rc == 0) {
-        rc = posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        rc = posix_spawnattr_setflags(attributes.Get(),
+                                      POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
     if (rc != 0) {
         SetLastPlatformErrorFromErrno(rc);
@@ -146,9 +147,11 @@ bool RunCommandLineAndWait(std::string_view commandLine, const std::string& work
 
     pid_t pid = 0;
     if (program.find('/') == std::string::npos) {
-        rc = posix_spawnp(&pid, program.c_str(), actions.Get(), attributes.Get(), argv.data(), environ);
+        rc = posix_spawnp(&pid, program.c_str(), actions.Get(), attributes.Get(), argv.data(),
+                          environ);
     } else {
-        rc = posix_spawn(&pid, program.c_str(), actions.Get(), attributes.Get(), argv.data(), environ);
+        rc = posix_spawn(&pid, program.c_str(), actions.Get(), attributes.Get(), argv.data(),
+                         environ);
     }
     if (rc != 0) {
         SetLastPlatformErrorFromErrno(rc);

@@ -76,7 +76,8 @@ std::optional<std::string> FindValue(std::string_view section, std::string_view 
     if (!in) {
         return std::nullopt;
     }
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     std::string_view rest(content);
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
         rest.remove_prefix(3);

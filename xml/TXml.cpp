@@ -10,8 +10,8 @@
 #include <libxslt/xsltutils.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -37,17 +37,14 @@ std::string ToUtf8(const std::u16string& text)
     return WideToMb(text);
 }
 
-template <class String>
-String FromUtf8(const std::string& text);
+template <class String> String FromUtf8(const std::string& text);
 
-template <>
-std::string FromUtf8<std::string>(const std::string& text)
+template <> std::string FromUtf8<std::string>(const std::string& text)
 {
     return text;
 }
 
-template <>
-std::u16string FromUtf8<std::u16string>(const std::string& text)
+template <> std::u16string FromUtf8<std::u16string>(const std::string& text)
 {
     return MbToWide(text, CP_UTF8);
 }
@@ -209,9 +206,9 @@ xsltSecurityPrefs* ForbiddingPrefs()
     if (prefs == nullptr) {
         return nullptr;
     }
-    for (const auto option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE,
-                              XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
-                              XSLT_SECPREF_WRITE_NETWORK}) {
+    for (const auto option :
+         {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+          XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
         xsltSetSecurityPrefs(prefs, option, xsltSecurityForbid);
     }
     return prefs;
@@ -264,7 +261,8 @@ std::string CodeMessage(int32_t code)
         std::snprintf(buffer, sizeof buffer, "IDispatch error #%d",
                       static_cast<int>(value - 0x80040200u));
     } else {
-        std::snprintf(buffer, sizeof buffer, "Unknown error 0x%0lX", static_cast<unsigned long>(value));
+        std::snprintf(buffer, sizeof buffer, "Unknown error 0x%0lX",
+                      static_cast<unsigned long>(value));
     }
     return buffer;
 }
@@ -279,8 +277,8 @@ constexpr std::size_t kEntityExpansionAllowance = 1000000;
 
 // Length of the replacement text of entity name with nested references expanded. Loops are
 // refused by the parser already; the depth limit only guards against surprises.
-std::size_t ExpandedLength(xmlDoc* doc, const xmlChar* name, std::map<std::string, std::size_t>& memo,
-                           int depth)
+std::size_t ExpandedLength(xmlDoc* doc, const xmlChar* name,
+                           std::map<std::string, std::size_t>& memo, int depth)
 {
     constexpr std::size_t kHuge = SIZE_MAX / 4;
     if (depth > 40) {
@@ -331,7 +329,8 @@ void SumEntityReferences(xmlDoc* doc, xmlNode* node, std::map<std::string, std::
             continue; // the entity's own children belong to its declaration
         }
         if (child->type == XML_ELEMENT_NODE) {
-            for (xmlAttr* attribute = child->properties; attribute != nullptr; attribute = attribute->next) {
+            for (xmlAttr* attribute = child->properties; attribute != nullptr;
+                 attribute = attribute->next) {
                 SumEntityReferences(doc, attribute->children, memo, total, firstLine);
             }
         }
@@ -361,7 +360,8 @@ bool ParseDeclaration(const std::string& data, Declaration& declaration, std::st
 {
     std::size_t i = 0;
     const auto skipBlanks = [&] {
-        while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
+        while (i < data.size() &&
+               (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
             ++i;
         }
     };
@@ -372,7 +372,8 @@ bool ParseDeclaration(const std::string& data, Declaration& declaration, std::st
             break;
         }
         std::size_t nameEnd = i;
-        while (nameEnd < data.size() && data[nameEnd] != '=' && data[nameEnd] != ' ' && data[nameEnd] != '\t') {
+        while (nameEnd < data.size() && data[nameEnd] != '=' && data[nameEnd] != ' ' &&
+               data[nameEnd] != '\t') {
             ++nameEnd;
         }
         const std::string name = data.substr(i, nameEnd - i);
@@ -440,7 +441,9 @@ bool EqualsNoCaseAscii(const std::string& a, const char* b)
 {
     std::size_t i = 0;
     for (; i < a.size() && b[i] != '\0'; ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        };
         if (lower(a[i]) != lower(b[i])) {
             return false;
         }
@@ -458,8 +461,8 @@ bool CanHaveChildren(const xmlNode* node)
 void DropRedundantNamespace(xmlNode* element)
 {
     xmlNs* own = element->nsDef;
-    if (own == nullptr || own->next != nullptr || element->ns != own || element->parent == nullptr ||
-        element->parent->type != XML_ELEMENT_NODE) {
+    if (own == nullptr || own->next != nullptr || element->ns != own ||
+        element->parent == nullptr || element->parent->type != XML_ELEMENT_NODE) {
         return;
     }
     xmlNs* inherited = xmlSearchNs(element->doc, element->parent, own->prefix);
@@ -472,8 +475,8 @@ void DropRedundantNamespace(xmlNode* element)
 
 // Creates an element (not yet in the tree) with its namespace and text. On failure returns null
 // with a code and a description of the problem.
-xmlNode* NewElementNode(xmlDoc* doc, const std::string& qname, const std::string& uri, const std::string& text,
-                        int32_t& code, std::string& problem)
+xmlNode* NewElementNode(xmlDoc* doc, const std::string& qname, const std::string& uri,
+                        const std::string& text, int32_t& code, std::string& problem)
 {
     code = TXML_E_FAIL;
     if (qname.empty() || xmlValidateQName(X(qname), 0) != 0) {
@@ -538,7 +541,9 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     if (fd < 0) {
         return false;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(fd);
@@ -584,8 +589,7 @@ void SetXmlLogger(std::function<void(const std::string&)> logger)
 
 // =============================================================================================
 
-template <class Flavour>
-struct TXmlBasic<Flavour>::ParseFailure
+template <class Flavour> struct TXmlBasic<Flavour>::ParseFailure
 {
     int32_t code = 0;
     int line = 0;
@@ -593,19 +597,18 @@ struct TXmlBasic<Flavour>::ParseFailure
 };
 
 template <class Flavour>
-TXmlBasic<Flavour>::TXmlBasic() : XmlDeclaration(FromUtf8<String>("version=\"1.0\" encoding=\"windows-1250\""))
+TXmlBasic<Flavour>::TXmlBasic()
+    : XmlDeclaration(FromUtf8<String>("version=\"1.0\" encoding=\"windows-1250\""))
 {
     InitialiseLibraries();
 }
 
-template <class Flavour>
-TXmlBasic<Flavour>::~TXmlBasic()
+template <class Flavour> TXmlBasic<Flavour>::~TXmlBasic()
 {
     ReleaseDocument();
 }
 
-template <class Flavour>
-void TXmlBasic<Flavour>::ReleaseDocument()
+template <class Flavour> void TXmlBasic<Flavour>::ReleaseDocument()
 {
     for (xmlNode* node : m_created) {
         if (node->parent == nullptr && node->doc == m_document) {
@@ -620,29 +623,25 @@ void TXmlBasic<Flavour>::ReleaseDocument()
     m_hasDeclaration = false;
 }
 
-template <class Flavour>
-void TXmlBasic<Flavour>::ResetToEmptyDocument()
+template <class Flavour> void TXmlBasic<Flavour>::ResetToEmptyDocument()
 {
     ReleaseDocument();
     m_document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
 }
 
-template <class Flavour>
-void TXmlBasic<Flavour>::ClearError()
+template <class Flavour> void TXmlBasic<Flavour>::ClearError()
 {
     LastErrorText.clear();
     LastErrorCode = 0;
 }
 
-template <class Flavour>
-void TXmlBasic<Flavour>::SetError(int32_t code, const String& text)
+template <class Flavour> void TXmlBasic<Flavour>::SetError(int32_t code, const String& text)
 {
     LastErrorCode = code;
     LastErrorText = text;
 }
 
-template <class Flavour>
-void TXmlBasic<Flavour>::Report(const String& text, int32_t code)
+template <class Flavour> void TXmlBasic<Flavour>::Report(const String& text, int32_t code)
 {
     LastErrorText = text;
     LastErrorCode = code;
@@ -652,11 +651,11 @@ void TXmlBasic<Flavour>::Report(const String& text, int32_t code)
 }
 
 template <class Flavour>
-void TXmlBasic<Flavour>::ReportComError(int32_t code, const String& context, const std::string& description,
-                                        const std::string& source)
+void TXmlBasic<Flavour>::ReportComError(int32_t code, const String& context,
+                                        const std::string& description, const std::string& source)
 {
-    std::string text = "TXml::" + ToUtf8(context) + "error: code = 0x" + Hex8(code) + ", " + CodeMessage(code) +
-                       "\n\nsource = " + (source.empty() ? "null" : source) +
+    std::string text = "TXml::" + ToUtf8(context) + "error: code = 0x" + Hex8(code) + ", " +
+                       CodeMessage(code) + "\n\nsource = " + (source.empty() ? "null" : source) +
                        "\ndescription = " + (description.empty() ? "null" : description) + "\n";
     Report(FromUtf8<String>(text), code);
 }
@@ -667,8 +666,8 @@ void TXmlBasic<Flavour>::ReportParseError(const ParseFailure* failure, const Str
     std::string text = "TXml::" + ToUtf8(context) + " error: ";
     int32_t code = TXML_E_FAIL;
     if (failure != nullptr) {
-        text += "code = 0x" + Hex8(failure->code) + ", at line " + std::to_string(failure->line) + "\n" +
-                failure->reason + "\n";
+        text += "code = 0x" + Hex8(failure->code) + ", at line " + std::to_string(failure->line) +
+                "\n" + failure->reason + "\n";
         code = failure->code;
     } else {
         text += "error object is null";
@@ -676,8 +675,7 @@ void TXmlBasic<Flavour>::ReportParseError(const ParseFailure* failure, const Str
     Report(FromUtf8<String>(text), code);
 }
 
-template <class Flavour>
-int TXmlBasic<Flavour>::Init()
+template <class Flavour> int TXmlBasic<Flavour>::Init()
 {
     ClearError();
     ReleaseDocument();
@@ -690,7 +688,8 @@ int TXmlBasic<Flavour>::Init()
 }
 
 template <class Flavour>
-int TXmlBasic<Flavour>::ParseInto(const char* data, std::size_t size, const std::string& url, const String& context)
+int TXmlBasic<Flavour>::ParseInto(const char* data, std::size_t size, const std::string& url,
+                                  const String& context)
 {
     if (size > static_cast<std::size_t>(INT_MAX)) {
         ParseFailure failure{TXML_E_OUTOFMEMORY, 0, "The document is too large."};
@@ -735,8 +734,7 @@ int TXmlBasic<Flavour>::ParseInto(const char* data, std::size_t size, const std:
     return 1;
 }
 
-template <class Flavour>
-int TXmlBasic<Flavour>::Load(const std::u16string& path)
+template <class Flavour> int TXmlBasic<Flavour>::Load(const std::u16string& path)
 {
     if (path.empty()) {
         return 0;
@@ -761,8 +759,7 @@ int TXmlBasic<Flavour>::Load(const std::u16string& path)
     return ParseInto(content.data(), content.size(), file, FromUtf8<String>("LoadFromFile()"));
 }
 
-template <class Flavour>
-int TXmlBasic<Flavour>::LoadXml(const char* data, std::size_t size)
+template <class Flavour> int TXmlBasic<Flavour>::LoadXml(const char* data, std::size_t size)
 {
     if (m_document == nullptr && !Init()) {
         return 0;
@@ -771,8 +768,7 @@ int TXmlBasic<Flavour>::LoadXml(const char* data, std::size_t size)
     return ParseInto(data, size, std::string(), FromUtf8<String>("LoadXml()"));
 }
 
-template <class Flavour>
-bool TXmlBasic<Flavour>::Serialise(TXmlBytes& out, const String& context)
+template <class Flavour> bool TXmlBasic<Flavour>::Serialise(TXmlBytes& out, const String& context)
 {
     ErrorCapture capture;
     const char* encoding = reinterpret_cast<const char*>(m_document->encoding);
@@ -783,21 +779,22 @@ bool TXmlBasic<Flavour>::Serialise(TXmlBytes& out, const String& context)
     TXmlBytes bytes;
     xmlSaveCtxt* save = xmlSaveToIO(&WriteToVector, nullptr, &bytes, encoding, options);
     if (save == nullptr) {
-        ReportComError(TXML_E_FAIL, context, "System does not support the specified encoding.", "libxml2");
+        ReportComError(TXML_E_FAIL, context, "System does not support the specified encoding.",
+                       "libxml2");
         return false;
     }
     const long written = xmlSaveDoc(save, m_document);
     const int closed = xmlSaveClose(save);
     if (written < 0 || closed < 0 || capture.HasError()) {
-        ReportComError(TXML_E_FAIL, context, capture.AllMessages(), capture.HasAnyMessage() ? "libxml2" : "");
+        ReportComError(TXML_E_FAIL, context, capture.AllMessages(),
+                       capture.HasAnyMessage() ? "libxml2" : "");
         return false;
     }
     out = std::move(bytes);
     return true;
 }
 
-template <class Flavour>
-int TXmlBasic<Flavour>::Save(const String& path)
+template <class Flavour> int TXmlBasic<Flavour>::Save(const String& path)
 {
     if (m_document == nullptr) {
         return 0;
@@ -843,8 +840,7 @@ int TXmlBasic<Flavour>::Save(const String& path)
     return 1;
 }
 
-template <class Flavour>
-int TXmlBasic<Flavour>::SaveToBuffer(TXmlBytes& out)
+template <class Flavour> int TXmlBasic<Flavour>::SaveToBuffer(TXmlBytes& out)
 {
     if (m_document == nullptr) {
         return 0;
@@ -862,8 +858,7 @@ int TXmlBasic<Flavour>::SaveToBuffer(TXmlBytes& out)
     return 1;
 }
 
-template <class Flavour>
-int TXmlBasic<Flavour>::New(const String& rootName, const String& comment)
+template <class Flavour> int TXmlBasic<Flavour>::New(const String& rootName, const String& comment)
 {
     if (rootName.empty()) {
         return 0;
@@ -872,7 +867,8 @@ int TXmlBasic<Flavour>::New(const String& rootName, const String& comment)
         return 0;
     }
     ClearError();
-    if (!XmlDeclaration.empty() && !CreateProcessingInstruction(FromUtf8<String>("xml"), XmlDeclaration)) {
+    if (!XmlDeclaration.empty() &&
+        !CreateProcessingInstruction(FromUtf8<String>("xml"), XmlDeclaration)) {
         return 0;
     }
     if (!StylesheetData.empty() &&
@@ -881,13 +877,14 @@ int TXmlBasic<Flavour>::New(const String& rootName, const String& comment)
     }
     const String context = FromUtf8<String>("New()");
     if (xmlDocGetRootElement(m_document) != nullptr) {
-        ReportComError(TXML_E_FAIL, context, "Only one top level element is allowed in an XML document.",
-                       "libxml2");
+        ReportComError(TXML_E_FAIL, context,
+                       "Only one top level element is allowed in an XML document.", "libxml2");
         return 0;
     }
     int32_t code = 0;
     std::string problem;
-    xmlNode* root = NewElementNode(m_document, ToUtf8(rootName), ToUtf8(NamespaceUri), std::string(), code, problem);
+    xmlNode* root = NewElementNode(m_document, ToUtf8(rootName), ToUtf8(NamespaceUri),
+                                   std::string(), code, problem);
     if (root == nullptr) {
         ReportComError(code, context, problem, problem.empty() ? "" : "libxml2");
         return 0;
@@ -896,8 +893,8 @@ int TXmlBasic<Flavour>::New(const String& rootName, const String& comment)
     if (!comment.empty()) {
         const std::string text = ToUtf8(comment);
         if (text.find("--") != std::string::npos || text.back() == '-') {
-            ReportComError(TXML_E_FAIL, context, "A comment may not contain \"--\" or end with \"-\".",
-                           "libxml2");
+            ReportComError(TXML_E_FAIL, context,
+                           "A comment may not contain \"--\" or end with \"-\".", "libxml2");
             return 0;
         }
         xmlNode* node = xmlNewDocComment(m_document, X(text));
@@ -922,7 +919,8 @@ int TXmlBasic<Flavour>::CreateProcessingInstruction(const String& target, const 
     const std::string text = ToUtf8(data);
     if (name == "xml") {
         if (m_hasDeclaration || m_document->children != nullptr) {
-            ReportComError(TXML_E_FAIL, context, "The xml declaration must be the first node of the document.",
+            ReportComError(TXML_E_FAIL, context,
+                           "The xml declaration must be the first node of the document.",
                            "libxml2");
             return 0;
         }
@@ -933,13 +931,15 @@ int TXmlBasic<Flavour>::CreateProcessingInstruction(const String& target, const 
             return 0;
         }
         if (!declaration.encoding.empty() && !EncodingSupported(declaration.encoding)) {
-            ReportComError(TXML_E_FAIL, context, "System does not support the specified encoding.", "libxml2");
+            ReportComError(TXML_E_FAIL, context, "System does not support the specified encoding.",
+                           "libxml2");
             return 0;
         }
         xmlFree(const_cast<xmlChar*>(m_document->version));
         m_document->version = xmlStrdup(X(declaration.version));
         xmlFree(const_cast<xmlChar*>(m_document->encoding));
-        m_document->encoding = declaration.encoding.empty() ? nullptr : xmlStrdup(X(declaration.encoding));
+        m_document->encoding =
+            declaration.encoding.empty() ? nullptr : xmlStrdup(X(declaration.encoding));
         m_document->standalone = declaration.standalone;
         m_hasDeclaration = true;
         return 1;
@@ -968,7 +968,8 @@ TXmlNode TXmlBasic<Flavour>::CreateElement(const String& name, const String& tex
     }
     int32_t code = 0;
     std::string problem;
-    xmlNode* element = NewElementNode(m_document, ToUtf8(name), ToUtf8(NamespaceUri), ToUtf8(text), code, problem);
+    xmlNode* element =
+        NewElementNode(m_document, ToUtf8(name), ToUtf8(NamespaceUri), ToUtf8(text), code, problem);
     if (element == nullptr) {
         ReportComError(code, context, problem, problem.empty() ? "" : "libxml2");
         return TXmlNode();
@@ -990,15 +991,15 @@ TXmlNode TXmlBasic<Flavour>::AddElement(const String& name, const String& text, 
 }
 
 template <class Flavour>
-TXmlNode TXmlBasic<Flavour>::AddElement(const String& name, const String& text, const Attributes& attributes,
-                                        TXmlNode parent)
+TXmlNode TXmlBasic<Flavour>::AddElement(const String& name, const String& text,
+                                        const Attributes& attributes, TXmlNode parent)
 {
     return AddElementImpl(name, text, attributes, parent);
 }
 
 template <class Flavour>
-TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& text, const Attributes& attributes,
-                                            TXmlNode parent)
+TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& text,
+                                            const Attributes& attributes, TXmlNode parent)
 {
     ClearError();
     const String context = Flavour::kFullReports ? FromUtf8<String>("AddElement():name=") + name
@@ -1010,7 +1011,8 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
     int32_t code = 0;
     std::string problem;
     // Freed here unless it is appended.
-    NodePtr element(NewElementNode(m_document, ToUtf8(name), ToUtf8(NamespaceUri), ToUtf8(text), code, problem));
+    NodePtr element(NewElementNode(m_document, ToUtf8(name), ToUtf8(NamespaceUri), ToUtf8(text),
+                                   code, problem));
     if (!element) {
         ReportComError(code, context, problem, problem.empty() ? "" : "libxml2");
         return TXmlNode();
@@ -1022,7 +1024,8 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
         bool set = !qname.empty() && xmlValidateQName(X(qname), 0) == 0;
         if (set && (qname == "xmlns" || qname.rfind("xmlns:", 0) == 0)) {
             const std::string prefix = qname == "xmlns" ? std::string() : qname.substr(6);
-            set = xmlNewNs(element.get(), X(value), prefix.empty() ? nullptr : X(prefix)) != nullptr;
+            set =
+                xmlNewNs(element.get(), X(value), prefix.empty() ? nullptr : X(prefix)) != nullptr;
         } else if (set) {
             set = xmlSetProp(element.get(), X(qname), X(value)) != nullptr;
         }
@@ -1030,7 +1033,8 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
             if constexpr (Flavour::kFullReports) {
                 ReportComError(TXML_NTE_FAIL, context);
             } else {
-                SetError(TXML_NTE_FAIL, FromUtf8<String>("TXml::AddElement(): setAttribute() failed"));
+                SetError(TXML_NTE_FAIL,
+                         FromUtf8<String>("TXml::AddElement(): setAttribute() failed"));
             }
             return TXmlNode();
         }
@@ -1042,16 +1046,18 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
         return TXmlNode();
     }
     if (!CanHaveChildren(target)) {
-        ReportComError(TXML_E_FAIL, context, "The parent node cannot have child elements.", "libxml2");
+        ReportComError(TXML_E_FAIL, context, "The parent node cannot have child elements.",
+                       "libxml2");
         return TXmlNode();
     }
     if (target->doc != m_document) {
-        ReportComError(TXML_E_FAIL, context, "The parent node belongs to another document.", "libxml2");
+        ReportComError(TXML_E_FAIL, context, "The parent node belongs to another document.",
+                       "libxml2");
         return TXmlNode();
     }
     if (target->type == XML_DOCUMENT_NODE && xmlDocGetRootElement(m_document) != nullptr) {
-        ReportComError(TXML_E_FAIL, context, "Only one top level element is allowed in an XML document.",
-                       "libxml2");
+        ReportComError(TXML_E_FAIL, context,
+                       "Only one top level element is allowed in an XML document.", "libxml2");
         return TXmlNode();
     }
     xmlNode* appended = xmlAddChild(target, element.get());
@@ -1065,8 +1071,8 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
 }
 
 template <class Flavour>
-xmlNode* TXmlBasic<Flavour>::FindFirst(const String& path, TXmlNode context, const String& errorContext,
-                                        bool& failed)
+xmlNode* TXmlBasic<Flavour>::FindFirst(const String& path, TXmlNode context,
+                                       const String& errorContext, bool& failed)
 {
     failed = false;
     xmlNode* start = context ? context.Raw() : reinterpret_cast<xmlNode*>(m_document);
@@ -1081,12 +1087,14 @@ xmlNode* TXmlBasic<Flavour>::FindFirst(const String& path, TXmlNode context, con
     XPathObjectPtr result(xmlXPathNodeEval(start, X(expression), xpath.get()));
     if (!result) {
         failed = true;
-        ReportComError(TXML_E_FAIL, errorContext, capture.AllMessages(), capture.HasAnyMessage() ? "libxml2" : "");
+        ReportComError(TXML_E_FAIL, errorContext, capture.AllMessages(),
+                       capture.HasAnyMessage() ? "libxml2" : "");
         return nullptr;
     }
     if (result->type != XPATH_NODESET) {
         failed = true;
-        ReportComError(TXML_E_FAIL, errorContext, "Expression does not return a DOM node.", "libxml2");
+        ReportComError(TXML_E_FAIL, errorContext, "Expression does not return a DOM node.",
+                       "libxml2");
         return nullptr;
     }
     if (result->nodesetval == nullptr || result->nodesetval->nodeNr == 0) {
@@ -1119,11 +1127,13 @@ TXmlNodeList TXmlBasic<Flavour>::GetNodes(const String& path, TXmlNode context)
     }
     XPathObjectPtr result(xmlXPathNodeEval(start, X(expression), xpath.get()));
     if (!result) {
-        ReportComError(TXML_E_FAIL, errorContext, capture.AllMessages(), capture.HasAnyMessage() ? "libxml2" : "");
+        ReportComError(TXML_E_FAIL, errorContext, capture.AllMessages(),
+                       capture.HasAnyMessage() ? "libxml2" : "");
         return nodes;
     }
     if (result->type != XPATH_NODESET) {
-        ReportComError(TXML_E_FAIL, errorContext, "Expression does not return a DOM node.", "libxml2");
+        ReportComError(TXML_E_FAIL, errorContext, "Expression does not return a DOM node.",
+                       "libxml2");
         return nodes;
     }
     if (result->nodesetval != nullptr) {
@@ -1180,7 +1190,8 @@ TXmlNode TXmlBasic<Flavour>::GetElmNode(const String& path, TXmlNode context)
         return TXmlNode();
     }
     bool failed = false;
-    return TXmlNode(FindFirst(path, context, FromUtf8<String>("GetElmNode():name=") + path, failed));
+    return TXmlNode(
+        FindFirst(path, context, FromUtf8<String>("GetElmNode():name=") + path, failed));
 }
 
 template <class Flavour>
@@ -1192,14 +1203,16 @@ int TXmlBasic<Flavour>::GetElmAttr(const String& name, String& out, TXmlNode ele
     const std::string wanted = ToUtf8(name);
     xmlNode* node = element.Raw();
     if (node->type == XML_ELEMENT_NODE) {
-        for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        for (xmlAttr* attribute = node->properties; attribute != nullptr;
+             attribute = attribute->next) {
             if (TXmlNode(reinterpret_cast<xmlNode*>(attribute)).Name() == wanted) {
                 out = NodeText(TXmlNode(reinterpret_cast<xmlNode*>(attribute)));
                 return 1;
             }
         }
         for (xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
-            const std::string declared = ns->prefix != nullptr ? "xmlns:" + FromXmlChar(ns->prefix) : "xmlns";
+            const std::string declared =
+                ns->prefix != nullptr ? "xmlns:" + FromXmlChar(ns->prefix) : "xmlns";
             if (declared == wanted) {
                 out = FromUtf8<String>(FromXmlChar(ns->href));
                 return 1;
@@ -1215,8 +1228,7 @@ int TXmlBasic<Flavour>::GetElmAttr(const String& name, String& out, TXmlNode ele
     return 0;
 }
 
-template <class Flavour>
-int TXmlBasic<Flavour>::TransformNode(TXmlNode stylesheet, TXmlBytes& out)
+template <class Flavour> int TXmlBasic<Flavour>::TransformNode(TXmlNode stylesheet, TXmlBytes& out)
 {
     if (!stylesheet || m_document == nullptr) {
         return 0;
@@ -1224,7 +1236,8 @@ int TXmlBasic<Flavour>::TransformNode(TXmlNode stylesheet, TXmlBytes& out)
     const String context = FromUtf8<String>("TransformNode()");
     ErrorCapture capture;
     const auto fail = [&](int32_t code) {
-        ReportComError(code, context, capture.AllMessages(), capture.HasAnyMessage() ? "libxslt" : "");
+        ReportComError(code, context, capture.AllMessages(),
+                       capture.HasAnyMessage() ? "libxslt" : "");
         return 0;
     };
 
@@ -1262,7 +1275,8 @@ int TXmlBasic<Flavour>::TransformNode(TXmlNode stylesheet, TXmlBytes& out)
     if (!transform || !prefs || xsltSetCtxtSecurityPrefs(prefs.get(), transform.get()) != 0) {
         return fail(TXML_E_OUTOFMEMORY);
     }
-    DocPtr result(xsltApplyStylesheetUser(style.get(), m_document, nullptr, nullptr, nullptr, transform.get()));
+    DocPtr result(xsltApplyStylesheetUser(style.get(), m_document, nullptr, nullptr, nullptr,
+                                          transform.get()));
     if (!result || transform->state != XSLT_STATE_OK) {
         return fail(TXML_E_FAIL);
     }
@@ -1273,12 +1287,14 @@ int TXmlBasic<Flavour>::TransformNode(TXmlNode stylesheet, TXmlBytes& out)
         return fail(TXML_E_UNEXPECTED);
     }
     const XmlCharPtr owned(text);
-    out.assign(reinterpret_cast<const char*>(text), reinterpret_cast<const char*>(text) + (text ? length : 0));
+    out.assign(reinterpret_cast<const char*>(text),
+               reinterpret_cast<const char*>(text) + (text ? length : 0));
     return 1;
 }
 
 template <class Flavour>
-int TXmlBasic<Flavour>::TransformXsl(const TXmlBytes& source, TXmlBytes& out, const TXmlBytes& stylesheet)
+int TXmlBasic<Flavour>::TransformXsl(const TXmlBytes& source, TXmlBytes& out,
+                                     const TXmlBytes& stylesheet)
 {
     String text = FromUtf8<String>("TXml::TransformXsl");
     const String lineBreak = FromUtf8<String>("\n");
@@ -1308,14 +1324,12 @@ int TXmlBasic<Flavour>::TransformXsl(const TXmlBytes& source, TXmlBytes& out, co
     return 0;
 }
 
-template <class Flavour>
-TXmlNode TXmlBasic<Flavour>::DocumentNode() const
+template <class Flavour> TXmlNode TXmlBasic<Flavour>::DocumentNode() const
 {
     return TXmlNode(reinterpret_cast<xmlNode*>(m_document));
 }
 
-template <class Flavour>
-TXmlNode TXmlBasic<Flavour>::RootElement() const
+template <class Flavour> TXmlNode TXmlBasic<Flavour>::RootElement() const
 {
     return TXmlNode(m_document != nullptr ? xmlDocGetRootElement(m_document) : nullptr);
 }

@@ -102,8 +102,7 @@ struct TXmlWide
     static constexpr bool kFullReports = false;
 };
 
-template <class Flavour>
-class TXmlBasic
+template <class Flavour> class TXmlBasic
 {
 public:
     using String = typename Flavour::String;
@@ -224,14 +223,16 @@ protected:
 
 private:
     struct ParseFailure;
-    int ParseInto(const char* data, std::size_t size, const std::string& url, const String& context);
+    int ParseInto(const char* data, std::size_t size, const std::string& url,
+                  const String& context);
     void ReportParseError(const ParseFailure* failure, const String& context);
     void Report(const String& text, int32_t code);
     void ReleaseDocument();
     // After a failed load: an empty document, so that nothing of the old content is read as new.
     void ResetToEmptyDocument();
     bool Serialise(TXmlBytes& out, const String& context);
-    _xmlNode* FindFirst(const String& path, TXmlNode context, const String& errorContext, bool& failed);
+    _xmlNode* FindFirst(const String& path, TXmlNode context, const String& errorContext,
+                        bool& failed);
     TXmlNode AddElementImpl(const String& name, const String& text, const Attributes& attributes,
                             TXmlNode parent);
 

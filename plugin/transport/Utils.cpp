@@ -32,7 +32,8 @@ char32_t FoldCase(char32_t c)
     if (locale == static_cast<locale_t>(nullptr)) {
         return c;
     }
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(towupper_l(static_cast<wint_t>(c), locale)), locale));
+    return static_cast<char32_t>(
+        towlower_l(static_cast<wint_t>(towupper_l(static_cast<wint_t>(c), locale)), locale));
 }
 
 // Code points of a UTF-16 text (surrogate pairs joined).
@@ -43,7 +44,8 @@ std::u32string CodePoints(std::string_view text)
     out.reserve(wide.size());
     for (std::size_t i = 0; i < wide.size(); ++i) {
         char32_t c = wide[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+            wide[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
             ++i;
         }
@@ -113,7 +115,8 @@ std::string ReplaceAll(std::string_view text, std::string_view search, std::stri
     }
 }
 
-std::size_t FindText(std::string_view text, std::string_view search, bool fromEnd, std::size_t* after)
+std::size_t FindText(std::string_view text, std::string_view search, bool fromEnd,
+                     std::size_t* after)
 {
     if (search.empty()) {
         return std::string::npos;
@@ -125,7 +128,8 @@ std::size_t FindText(std::string_view text, std::string_view search, bool fromEn
     return at == std::string_view::npos ? std::string::npos : at;
 }
 
-bool SplitOnce(std::string_view text, std::string_view separator, std::string& first, std::string& second)
+bool SplitOnce(std::string_view text, std::string_view separator, std::string& first,
+               std::string& second)
 {
     if (separator.empty()) {
         return false;
@@ -139,7 +143,8 @@ bool SplitOnce(std::string_view text, std::string_view separator, std::string& f
     return true;
 }
 
-bool SplitAll(std::string_view text, std::string_view separator, std::vector<std::string>& pieces, bool dropEmptyLast)
+bool SplitAll(std::string_view text, std::string_view separator, std::vector<std::string>& pieces,
+              bool dropEmptyLast)
 {
     if (text.empty() || separator.empty()) {
         return false;
@@ -191,7 +196,8 @@ int CompareNoCase(std::string_view a, std::string_view b)
 
 int CompareNoCase(const char* a, const char* b)
 {
-    return CompareNoCase(std::string_view(a != nullptr ? a : ""), std::string_view(b != nullptr ? b : ""));
+    return CompareNoCase(std::string_view(a != nullptr ? a : ""),
+                         std::string_view(b != nullptr ? b : ""));
 }
 
 bool IsConnectionError(int code)
@@ -215,9 +221,11 @@ std::u16string MakeTempFile(std::u16string_view prefix)
     return path.empty() ? std::u16string() : MbToWide(path, CP_UTF8);
 }
 
-int RunProcessAndWait(const std::u16string& commandLine, const std::u16string& workingDirectory, uint32_t* exitCode)
+int RunProcessAndWait(const std::u16string& commandLine, const std::u16string& workingDirectory,
+                      uint32_t* exitCode)
 {
-    return RunCommandLineAndWait(WideToMb(commandLine), WideToMb(workingDirectory), exitCode) ? 1 : 0;
+    return RunCommandLineAndWait(WideToMb(commandLine), WideToMb(workingDirectory), exitCode) ? 1
+                                                                                              : 0;
 }
 
 int FileSize(const std::u16string& path, uint64_t& size)
@@ -253,6 +261,7 @@ void SplitPath(const std::u16string& path, std::u16string& directory, std::u16st
 
 std::u16string OwnModulePath(const void* address)
 {
-    const void* where = address != nullptr ? address : reinterpret_cast<const void*>(&OwnModulePath);
+    const void* where =
+        address != nullptr ? address : reinterpret_cast<const void*>(&OwnModulePath);
     return MbToWide(ModulePathOf(where), CP_UTF8);
 }

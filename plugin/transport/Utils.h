@@ -25,7 +25,8 @@ void TrimChars(std::string& text, std::string_view set);
 
 /// text with every occurrence of search replaced, scanning from the start and continuing after
 /// each inserted replacement. An empty search text leaves text unchanged.
-std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
+std::string ReplaceAll(std::string_view text, std::string_view search,
+                       std::string_view replacement);
 
 /// Position of the first occurrence of search in text (the last one when fromEnd), or
 /// std::string::npos when there is none or search is empty. *after receives the position just
@@ -36,7 +37,8 @@ std::size_t FindText(std::string_view text, std::string_view search, bool fromEn
 /// Splits text at the first occurrence of separator: first is the part before, second
 /// everything after. False (first and second untouched) when separator is empty, absent or
 /// starts the text.
-bool SplitOnce(std::string_view text, std::string_view separator, std::string& first, std::string& second);
+bool SplitOnce(std::string_view text, std::string_view separator, std::string& first,
+               std::string& second);
 
 /// Appends to pieces every piece of text between separators (empty pieces included) and the
 /// piece after the last separator, unless that one is empty and dropEmptyLast is set. False for
@@ -71,8 +73,8 @@ std::u16string MakeTempFile(std::u16string_view prefix);
 /// and works in workingDirectory (the caller's current directory when empty). Returns 0 when the
 /// process cannot be created (the last platform error tells why), else 1, with the exit code in
 /// *exitCode when given.
-int RunProcessAndWait(const std::u16string& commandLine, const std::u16string& workingDirectory = {},
-                      uint32_t* exitCode = nullptr);
+int RunProcessAndWait(const std::u16string& commandLine,
+                      const std::u16string& workingDirectory = {}, uint32_t* exitCode = nullptr);
 
 /// Size of the regular file at path: 1 and size set, or 0 when it cannot be opened or sized.
 int FileSize(const std::u16string& path, uint64_t& size);
@@ -84,7 +86,8 @@ int WriteFileBytes(const std::u16string& path, const void* data, std::size_t len
 
 /// Writes text to the file at path through a standard stream opened with
 /// std::ios::out | mode; 1 when the stream stayed good, 0 otherwise or for an empty path.
-int WriteTextFile(const std::string& path, std::string_view text, std::ios_base::openmode mode = {});
+int WriteTextFile(const std::string& path, std::string_view text,
+                  std::ios_base::openmode mode = {});
 
 /// Splits path at its last '/': directory is the part before, fileName the part after. Without
 /// a '/' both are left empty.

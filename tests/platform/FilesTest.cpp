@@ -60,7 +60,9 @@ TEST_F(FilesTest, TempFileIsNewEmptyPrivateAndKeepsItsPrefix)
     EXPECT_EQ(path.filename().string().rfind("ra", 0), 0u);
     EXPECT_EQ(path.extension(), ".tmp");
     EXPECT_EQ(fs::file_size(path), 0u);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat(first.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
@@ -104,35 +106,38 @@ struct PieceCase
 };
 
 class WriteInPiecesCases : public ::testing::TestWithParam<PieceCase>
-{};
+{
+};
 
 TEST_P(WriteInPiecesCases, PiecesAreAtMost65535Bytes)
 {
     const std::string data(GetParam().length, 'x');
     std::vector<std::size_t> pieces;
     const char* expectedStart = data.data();
-    ASSERT_TRUE(WriteInPieces(data.data(), data.size(), MaxWritePiece, [&](const char* p, std::size_t n) {
-        EXPECT_EQ(p, expectedStart);
-        expectedStart += n;
-        pieces.push_back(n);
-        return true;
-    }));
+    ASSERT_TRUE(
+        WriteInPieces(data.data(), data.size(), MaxWritePiece, [&](const char* p, std::size_t n) {
+            EXPECT_EQ(p, expectedStart);
+            expectedStart += n;
+            pieces.push_back(n);
+            return true;
+        }));
     EXPECT_EQ(pieces, GetParam().pieces);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, WriteInPiecesCases,
-                         ::testing::Values(PieceCase{0, {}}, PieceCase{1, {1}}, PieceCase{65535, {65535}},
-                                           PieceCase{65536, {65535, 1}},
+                         ::testing::Values(PieceCase{0, {}}, PieceCase{1, {1}},
+                                           PieceCase{65535, {65535}}, PieceCase{65536, {65535, 1}},
                                            PieceCase{200000, {65535, 65535, 65535, 3395}}));
 
 TEST(WriteInPieces, StopsAtTheFirstRefusedPiece)
 {
     const std::string data(200000, 'x');
     int calls = 0;
-    EXPECT_FALSE(WriteInPieces(data.data(), data.size(), MaxWritePiece, [&](const char*, std::size_t) {
-        ++calls;
-        return calls < 2;
-    }));
+    EXPECT_FALSE(
+        WriteInPieces(data.data(), data.size(), MaxWritePiece, [&](const char*, std::size_t) {
+            ++calls;
+            return calls < 2;
+        }));
     EXPECT_EQ(calls, 2);
 }
 

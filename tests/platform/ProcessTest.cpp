@@ -1,6 +1,6 @@
 // Command-line splitting and process start without a shell.
-#include "platform/LastError.h"
 #include "platform/Process.h"
+#include "platform/LastError.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ void PrintTo(const SplitCase& c, std::ostream* os)
 }
 
 class SplitCommandLineCases : public ::testing::TestWithParam<SplitCase>
-{};
+{
+};
 
 TEST_P(SplitCommandLineCases, SplitsOnBlanksOutsideQuotes)
 {
@@ -37,17 +38,18 @@ TEST_P(SplitCommandLineCases, SplitsOnBlanksOutsideQuotes)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitCommandLineCases,
-    ::testing::Values(
-        SplitCase{"Plain", "prog a b", {"prog", "a", "b"}},
-        SplitCase{"RunsOfBlanksAndTabs", "  prog \t a   b  ", {"prog", "a", "b"}},
-        SplitCase{"QuotedBlanksKept", "\"/opt/my dir/prog\" x", {"/opt/my dir/prog", "x"}},
-        SplitCase{"QuoteInsideToken", "prog reqfile=\"/tmp/a b/ra1.tmp\" passwd=\"Xy9\"",
-                  {"prog", "reqfile=/tmp/a b/ra1.tmp", "passwd=Xy9"}},
-        SplitCase{"QuotesJoinPieces", "a\"b c\"d", {"ab cd"}},
-        SplitCase{"EmptyQuotedArgument", "prog \"\" x", {"prog", "", "x"}},
-        SplitCase{"UnclosedQuoteRunsToEnd", "prog \"a b", {"prog", "a b"}},
-        SplitCase{"BackslashIsOrdinary", "prog a\\ b", {"prog", "a\\", "b"}},
-        SplitCase{"Empty", "", {}}),
+    ::testing::Values(SplitCase{"Plain", "prog a b", {"prog", "a", "b"}},
+                      SplitCase{"RunsOfBlanksAndTabs", "  prog \t a   b  ", {"prog", "a", "b"}},
+                      SplitCase{
+                          "QuotedBlanksKept", "\"/opt/my dir/prog\" x", {"/opt/my dir/prog", "x"}},
+                      SplitCase{"QuoteInsideToken",
+                                "prog reqfile=\"/tmp/a b/ra1.tmp\" passwd=\"Xy9\"",
+                                {"prog", "reqfile=/tmp/a b/ra1.tmp", "passwd=Xy9"}},
+                      SplitCase{"QuotesJoinPieces", "a\"b c\"d", {"ab cd"}},
+                      SplitCase{"EmptyQuotedArgument", "prog \"\" x", {"prog", "", "x"}},
+                      SplitCase{"UnclosedQuoteRunsToEnd", "prog \"a b", {"prog", "a b"}},
+                      SplitCase{"BackslashIsOrdinary", "prog a\\ b", {"prog", "a\\", "b"}},
+                      SplitCase{"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A private directory whose name contains blanks, with a copy of the probe program in it.
@@ -86,28 +88,31 @@ protected:
 TEST_F(ProbeRun, QuotedPathsWithBlanksArriveIntact)
 {
     const std::string tempFile = (m_dir / "ra 1.tmp").string();
-    const std::string commandLine =
-        Quoted(m_probe) + " " + Quoted(m_report) + " reqfile=\"" + tempFile + "\" passwd=\"a1B2c3D4\"";
+    const std::string commandLine = Quoted(m_probe) + " " + Quoted(m_report) + " reqfile=\"" +
+                                    tempFile + "\" passwd=\"a1B2c3D4\"";
     uint32_t exitCode = 77;
     ASSERT_TRUE(RunCommandLineAndWait(commandLine, "", &exitCode));
     EXPECT_EQ(exitCode, 0u);
-    const std::vector<std::string> expected = {m_probe.string(), m_report.string(), "reqfile=" + tempFile,
-                                               "passwd=a1B2c3D4"};
+    const std::vector<std::string> expected = {m_probe.string(), m_report.string(),
+                                               "reqfile=" + tempFile, "passwd=a1B2c3D4"};
     EXPECT_EQ(Report("arg:"), expected);
 }
 
 TEST_F(ProbeRun, ExitCodeIsReported)
 {
     uint32_t exitCode = 0;
-    ASSERT_TRUE(RunCommandLineAndWait(Quoted(m_probe) + " " + Quoted(m_report) + " exit=3", "", &exitCode));
+    ASSERT_TRUE(
+        RunCommandLineAndWait(Quoted(m_probe) + " " + Quoted(m_report) + " exit=3", "", &exitCode));
     EXPECT_EQ(exitCode, 3u);
     // Without an out parameter the run still succeeds.
-    EXPECT_TRUE(RunCommandLineAndWait(Quoted(m_probe) + " " + Quoted(m_report) + " exit=4", "", nullptr));
+    EXPECT_TRUE(
+        RunCommandLineAndWait(Quoted(m_probe) + " " + Quoted(m_report) + " exit=4", "", nullptr));
 }
 
 TEST_F(ProbeRun, WorkingDirectoryIsApplied)
 {
-    ASSERT_TRUE(RunCommandLineAndWait(Quoted(m_probe) + " " + Quoted(m_report), m_dir.string(), nullptr));
+    ASSERT_TRUE(
+        RunCommandLineAndWait(Quoted(m_probe) + " " + Quoted(m_report), m_dir.string(), nullptr));
     EXPECT_EQ(Report("cwd:"), std::vector<std::string>{fs::canonical(m_dir).string()});
 }
 
@@ -116,7 +121,8 @@ TEST_F(ProbeRun, OnlyStandardDescriptorsAreInherited)
     // A descriptor the caller opened without close-on-exec must not reach the child.
     const int leaky = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaky, 3);
-    const bool started = RunCommandLineAndWait(Quoted(m_probe) + " " + Quoted(m_report), "", nullptr);
+    const bool started =
+        RunCommandLineAndWait(Quoted(m_probe) + " " + Quoted(m_report), "", nullptr);
     ::close(leaky);
     ASSERT_TRUE(started);
     EXPECT_EQ(Report("fd:"), (std::vector<std::string>{"0", "1", "2"}));

@@ -43,8 +43,12 @@ std::string IniContent()
            "Wrap = 4294967295\r\n"
            "QuotedInt = \"12\"\r\n"
            "DoubleSign = --3\r\n"
-           "Long = " + std::string(300, 'L') + "\r\n"
-           "Utf = " + std::string(258, 'a') + "\xC4\x8D" + "\r\n"
+           "Long = " +
+           std::string(300, 'L') +
+           "\r\n"
+           "Utf = " +
+           std::string(258, 'a') + "\xC4\x8D" +
+           "\r\n"
            "[ Other Section ]\n"
            "Key = other\n"
            "[Broken\n"
@@ -85,7 +89,8 @@ void PrintTo(const StringCase& c, std::ostream* os)
 }
 
 class ProfileStringCases : public ProfileFile, public ::testing::WithParamInterface<StringCase>
-{};
+{
+};
 
 TEST_P(ProfileStringCases, FollowsThePlatformRules)
 {
@@ -121,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"DefaultTrailingBlanksRemoved", "General", "Nothing", "  dflt \t ", "  dflt"},
         StringCase{"ValueCutTo259", "General", "Long", "-", std::string(259, 'L')},
         StringCase{"CutNeverSplitsACharacter", "General", "Utf", "-", std::string(258, 'a')},
-        StringCase{"LongDefaultCut", "General", "Nothing", std::string(300, 'd'), std::string(259, 'd')}),
+        StringCase{"LongDefaultCut", "General", "Nothing", std::string(300, 'd'),
+                   std::string(259, 'd')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileString, MissingFileGivesDefault)
@@ -144,11 +150,13 @@ void PrintTo(const IntCase& c, std::ostream* os)
 }
 
 class ProfileIntCases : public ProfileFile, public ::testing::WithParamInterface<IntCase>
-{};
+{
+};
 
 TEST_P(ProfileIntCases, ReadsAsThePlatformReads)
 {
-    EXPECT_EQ(ProfileInt("General", GetParam().key, GetParam().defaultValue, s_path), GetParam().expected);
+    EXPECT_EQ(ProfileInt("General", GetParam().key, GetParam().defaultValue, s_path),
+              GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProfileIntCases,
@@ -156,9 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ProfileIntCases,
                                            IntCase{"HexUpper", -1, 255}, IntCase{"Neg", -1, -17},
                                            IntCase{"Plus", -1, 5}, IntCase{"NoDigits", -1, 0},
                                            IntCase{"BareHex", -1, 0}, IntCase{"Wrap", 0, -1},
-                                           IntCase{"QuotedInt", -1, 12}, IntCase{"DoubleSign", -1, 0},
-                                           IntCase{"Empty", 20, 20}, IntCase{"Missing", 20, 20},
-                                           IntCase{"Name", 20, 0}),
+                                           IntCase{"QuotedInt", -1, 12},
+                                           IntCase{"DoubleSign", -1, 0}, IntCase{"Empty", 20, 20},
+                                           IntCase{"Missing", 20, 20}, IntCase{"Name", 20, 0}),
                          [](const auto& info) { return std::string(info.param.key); });
 
 } // namespace

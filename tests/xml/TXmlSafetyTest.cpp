@@ -72,8 +72,10 @@ std::string Visible(TXml& xml)
 TEST(TXmlEntityBombs, BillionLaughsIsAParseError)
 {
     TXml xml;
-    EXPECT_EQ(xml.Load(MbToWide(std::string(QUENDEL_TEST_DATA_DIR) + "/xml/billion-laughs.xml")), 0);
-    EXPECT_EQ(xml.LastErrorText.rfind("TXml::LoadFromFile() error: code = 0xC00C", 0), 0u) << xml.LastErrorText;
+    EXPECT_EQ(xml.Load(MbToWide(std::string(QUENDEL_TEST_DATA_DIR) + "/xml/billion-laughs.xml")),
+              0);
+    EXPECT_EQ(xml.LastErrorText.rfind("TXml::LoadFromFile() error: code = 0xC00C", 0), 0u)
+        << xml.LastErrorText;
     EXPECT_NE(xml.LastErrorText.find("at line "), std::string::npos);
     EXPECT_LT(xml.LastErrorCode, 0);
 }
@@ -90,13 +92,15 @@ void PrintTo(const BombCase& bomb, std::ostream* os)
 }
 
 class TXmlBombs : public ::testing::TestWithParam<BombCase>
-{};
+{
+};
 
 TEST_P(TXmlBombs, IsRefusedAsParseError)
 {
     TXml xml;
     EXPECT_EQ(xml.LoadXml(Bytes(GetParam().document)), 0);
-    EXPECT_EQ(xml.LastErrorText.rfind("TXml::LoadXml() error: code = 0xC00C", 0), 0u) << xml.LastErrorText;
+    EXPECT_EQ(xml.LastErrorText.rfind("TXml::LoadXml() error: code = 0xC00C", 0), 0u)
+        << xml.LastErrorText;
     EXPECT_NE(xml.LastErrorText.find("at line "), std::string::npos);
     EXPECT_FALSE(xml.RootElement());
 }
@@ -115,23 +119,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // One large entity referenced many times: the text would be a gigabyte.
         BombCase{"QuadraticInContent", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"" +
-                                           std::string(100000, 'A') + "\">]><r>" + Repeat("&a;", 10000) + "</r>"},
+                                           std::string(100000, 'A') + "\">]><r>" +
+                                           Repeat("&a;", 10000) + "</r>"},
         BombCase{"QuadraticInAttribute", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"" +
-                                             std::string(100000, 'A') + "\">]><r v=\"" + Repeat("&a;", 10000) +
-                                             "\"/>"},
-        BombCase{"NestedInAttribute",
-                 "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                 "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-                 "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
-                 "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
-                 "<r v=\"&h;\"/>"},
+                                             std::string(100000, 'A') + "\">]><r v=\"" +
+                                             Repeat("&a;", 10000) + "\"/>"},
+        BombCase{
+            "NestedInAttribute",
+            "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d "
+            "\"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+            "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f "
+            "\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+            "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h "
+            "\"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
+            "<r v=\"&h;\"/>"},
         BombCase{"Recursive", "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><r>&a;</r>"}),
     [](const ::testing::TestParamInfo<BombCase>& info) { return std::string(info.param.name); });
 
 TEST(TXmlEntities, SmallInternalEntitiesStillWork)
 {
     TXml xml;
-    ASSERT_EQ(xml.LoadXml(Bytes("<!DOCTYPE r [<!ENTITY who \"world\">]><r>hello &who;</r>")), 1) << xml.LastErrorText;
+    ASSERT_EQ(xml.LoadXml(Bytes("<!DOCTYPE r [<!ENTITY who \"world\">]><r>hello &who;</r>")), 1)
+        << xml.LastErrorText;
     std::string text;
     ASSERT_EQ(xml.GetElmData("/r", text), 1);
     EXPECT_EQ(text, "hello world");
@@ -182,7 +192,10 @@ public:
         }
     }
     int Port() const { return m_port; }
-    std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string Url(const char* path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
     // A connect() to loopback is complete in the kernel before the parser moves on, so a
     // pending connection shows at once.
     bool WasContacted() const
@@ -220,8 +233,9 @@ const char* const kSource = "<r><a>1</a></r>";
 
 std::string Sheet(const std::string& body, const std::string& top = "")
 {
-    return "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">" + top +
-           "<xsl:template match=\"/\"><out>" + body + "</out></xsl:template></xsl:stylesheet>";
+    return "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">" +
+           top + "<xsl:template match=\"/\"><out>" + body +
+           "</out></xsl:template></xsl:stylesheet>";
 }
 
 TEST_F(SecretFiles, StyleSheetsCannotReadFiles)
@@ -287,7 +301,8 @@ TEST(TXmlStyleSheets, RunawayRecursionEndsWithAnError)
     const std::string sheet =
         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
         "<xsl:template match=\"/\"><xsl:call-template name=\"loop\"/></xsl:template>"
-        "<xsl:template name=\"loop\"><xsl:call-template name=\"loop\"/></xsl:template></xsl:stylesheet>";
+        "<xsl:template name=\"loop\"><xsl:call-template "
+        "name=\"loop\"/></xsl:template></xsl:stylesheet>";
     TXml xml;
     TXmlBytes out;
     EXPECT_EQ(xml.TransformXsl(Bytes(kSource), out, Bytes(sheet)), 0);

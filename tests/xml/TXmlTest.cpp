@@ -113,7 +113,8 @@ TEST(TXmlLoad, MissingFileReportsTheSystemError)
 TEST(TXmlLoad, EncodingComesFromTheBytes)
 {
     // "Žluťoučký kůň" in windows-1250.
-    const std::string bytes = "<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2</a>";
+    const std::string bytes =
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2</a>";
     TXml xml;
     ASSERT_EQ(xml.LoadXml(bytes.data(), bytes.size()), 1) << xml.LastErrorText;
     std::string text;
@@ -125,7 +126,8 @@ TEST(TXmlLoad, EmptyBufferIsAParseErrorUnderLoadXml)
 {
     TXml xml;
     EXPECT_EQ(xml.LoadXml(nullptr, 0), 0);
-    EXPECT_EQ(xml.LastErrorText.rfind("TXml::LoadXml() error: code = 0xC00C", 0), 0u) << xml.LastErrorText;
+    EXPECT_EQ(xml.LastErrorText.rfind("TXml::LoadXml() error: code = 0xC00C", 0), 0u)
+        << xml.LastErrorText;
     EXPECT_LT(xml.LastErrorCode, 0);
 }
 
@@ -197,8 +199,13 @@ TEST(TXmlNew, DefaultDeclarationSavesInWindows1250)
     ASSERT_EQ(xml.Save((dir / "req.xml").string()), 1) << xml.LastErrorText;
     const std::string content = ReadFile(dir / "req.xml");
     EXPECT_EQ(content.rfind("<?xml version=\"1.0\" encoding=\"windows-1250\"?>", 0), 0u) << content;
-    // R, u with ring (0xF9), z with caron (0x9E), e, n, a, space, C with caron (0xC8), a with acute (0xE1)...
-    EXPECT_NE(content.find("<Jmeno>R\xF9\x9E" "ena \xC8\xE1" "pov\xE1</Jmeno>"), std::string::npos) << content;
+    // R, u with ring (0xF9), z with caron (0x9E), e, n, a, space, C with caron (0xC8), a with acute
+    // (0xE1)...
+    EXPECT_NE(content.find("<Jmeno>R\xF9\x9E"
+                           "ena \xC8\xE1"
+                           "pov\xE1</Jmeno>"),
+              std::string::npos)
+        << content;
 
     TXml back;
     ASSERT_EQ(back.Load(W((dir / "req.xml").string())), 1) << back.LastErrorText;
@@ -219,10 +226,11 @@ TEST(TXmlNew, UnsupportedEncodingIsRefused)
     TXml xml;
     xml.XmlDeclaration = "version=\"1.0\" encoding=\"no-such-charset\"";
     EXPECT_EQ(xml.New("Root"), 0);
-    EXPECT_EQ(xml.LastErrorText.rfind("TXml::CreateProcessingInstruction()error: code = 0x80004005, "
-                                      "Unspecified error\n\nsource = libxml2\ndescription = ",
-                                      0),
-              0u)
+    EXPECT_EQ(
+        xml.LastErrorText.rfind("TXml::CreateProcessingInstruction()error: code = 0x80004005, "
+                                "Unspecified error\n\nsource = libxml2\ndescription = ",
+                                0),
+        0u)
         << xml.LastErrorText;
 }
 
@@ -250,8 +258,9 @@ TEST(TXmlSave, UnwritableDestinationReportsTheSystemError)
     TXml xml;
     ASSERT_EQ(xml.New("Root"), 1);
     EXPECT_EQ(xml.Save("/nonexistent-dir/x.xml"), 0);
-    EXPECT_EQ(xml.LastErrorText, "TXml::Save()error: code = 0x80070002, The system cannot find the file "
-                                 "specified.\n\nsource = null\ndescription = null\n");
+    EXPECT_EQ(xml.LastErrorText,
+              "TXml::Save()error: code = 0x80070002, The system cannot find the file "
+              "specified.\n\nsource = null\ndescription = null\n");
     EXPECT_EQ(xml.LastErrorCode, static_cast<int32_t>(0x80070002u));
 }
 
@@ -264,7 +273,8 @@ TEST(TXmlSave, ExistingFileKeepsItsMode)
     TXml xml;
     ASSERT_EQ(xml.New("R"), 1);
     ASSERT_EQ(xml.Save(path.string()), 1);
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<R/>\n");
 }
 
@@ -276,7 +286,8 @@ TEST(TXmlAddElement, NullParentAppendsUnderTheRootInCreationOrder)
     TXml xml;
     xml.XmlDeclaration = "version=\"1.0\" encoding=\"utf-8\"";
     ASSERT_EQ(xml.New("TIVRA"), 1);
-    const TXmlNode request = xml.AddElement("Request", "", {{"product_version", "1.00"}, {"product_name", "Kavisto"}});
+    const TXmlNode request =
+        xml.AddElement("Request", "", {{"product_version", "1.00"}, {"product_name", "Kavisto"}});
     ASSERT_TRUE(request);
     const TXmlNode header = xml.AddElement("Header", request);
     ASSERT_TRUE(header);
@@ -286,10 +297,11 @@ TEST(TXmlAddElement, NullParentAppendsUnderTheRootInCreationOrder)
     ASSERT_TRUE(xml.AddElement("Note", "a < b & \"c\""));
     TXmlBytes out;
     ASSERT_EQ(xml.SaveToBuffer(out), 1);
-    EXPECT_EQ(Str(out), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                        "<TIVRA><Request product_version=\"1.00\" product_name=\"Kavisto\"><Header>"
-                        "<Type version=\"1\">MssRaCom</Type><SubType>GetReq</SubType></Header><Body/>"
-                        "</Request><Note>a &lt; b &amp; \"c\"</Note></TIVRA>\n");
+    EXPECT_EQ(Str(out),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<TIVRA><Request product_version=\"1.00\" product_name=\"Kavisto\"><Header>"
+              "<Type version=\"1\">MssRaCom</Type><SubType>GetReq</SubType></Header><Body/>"
+              "</Request><Note>a &lt; b &amp; \"c\"</Note></TIVRA>\n");
 }
 
 TEST(TXmlAddElement, AttributesKeepListOrder)
@@ -307,7 +319,8 @@ TEST(TXmlAddElement, DocumentWithoutRootFails)
     TXml xml;
     ASSERT_EQ(xml.Init(), 1);
     EXPECT_FALSE(xml.AddElement("Orphan", "text", TXmlNode()));
-    EXPECT_EQ(xml.LastErrorText.rfind("TXml::AddElement():name=Orphanerror: code = 0x80004005, ", 0), 0u)
+    EXPECT_EQ(
+        xml.LastErrorText.rfind("TXml::AddElement():name=Orphanerror: code = 0x80004005, ", 0), 0u)
         << xml.LastErrorText;
 }
 
@@ -329,8 +342,9 @@ TEST(TXmlAddElement, FailedAttributeInPluginFlavourIsReportedInFullAndLogged)
     TXml xml;
     ASSERT_EQ(xml.New("r"), 1);
     EXPECT_FALSE(xml.AddElement("e", "x", {{"bad name", "2"}}, TXmlNode()));
-    const std::string expected = "TXml::AddElement():name=eerror: code = 0x80090020, An internal error occurred."
-                                 "\n\nsource = null\ndescription = null\n";
+    const std::string expected =
+        "TXml::AddElement():name=eerror: code = 0x80090020, An internal error occurred."
+        "\n\nsource = null\ndescription = null\n";
     EXPECT_EQ(xml.LastErrorText, expected);
     EXPECT_EQ(xml.LastErrorCode, TXML_NTE_FAIL);
     ASSERT_EQ(log.Lines().size(), 1u);
@@ -386,7 +400,10 @@ TEST(TXmlCreateElement, UnappendedElementCanBeReadAndIsReleasedWithTheDocument)
 class TXmlReadW : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(m_xml.Load(DataFile("ostrel.xml")), 1) << WideToMb(m_xml.LastErrorText); }
+    void SetUp() override
+    {
+        ASSERT_EQ(m_xml.Load(DataFile("ostrel.xml")), 1) << WideToMb(m_xml.LastErrorText);
+    }
     TXmlW m_xml;
 };
 
@@ -456,15 +473,17 @@ TEST(TXmlRead, MissingElementInPluginFlavourIsReportedInFull)
     std::string value = "keep";
     EXPECT_EQ(xml.GetElmData("/TIVRA/Answer/Header", value), 0);
     EXPECT_EQ(value, "keep");
-    const std::string expected = "TXml::GetElmData():name=/TIVRA/Answer/Headererror: code = 0x80090020, An "
-                                 "internal error occurred.\n\nsource = null\ndescription = null\n";
+    const std::string expected =
+        "TXml::GetElmData():name=/TIVRA/Answer/Headererror: code = 0x80090020, An "
+        "internal error occurred.\n\nsource = null\ndescription = null\n";
     EXPECT_EQ(xml.LastErrorText, expected);
     EXPECT_EQ(xml.LastErrorCode, TXML_NTE_FAIL);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0], expected);
 
     EXPECT_EQ(xml.GetElmAttr("status", value, xml.GetElmNode("/TIVRA/Answer")), 0);
-    EXPECT_EQ(xml.LastErrorText.rfind("TXml::GetElmAttr():name=statuserror: code = 0x80090020", 0), 0u);
+    EXPECT_EQ(xml.LastErrorText.rfind("TXml::GetElmAttr():name=statuserror: code = 0x80090020", 0),
+              0u);
 }
 
 TEST(TXmlRead, GetElmNodeWithoutMatchSetsNoError)
@@ -483,9 +502,10 @@ TEST(TXmlRead, InvalidPathIsReportedUnderTheOperation)
     TXml xml;
     ASSERT_EQ(xml.LoadXml(Bytes("<a/>")), 1);
     EXPECT_FALSE(xml.GetElmNode("/a[")); // also an empty path is evaluated, and is invalid
-    EXPECT_EQ(xml.LastErrorText.rfind("TXml::GetElmNode():name=/a[error: code = 0x80004005, Unspecified error\n\n"
-                                      "source = libxml2\ndescription = ",
-                                      0),
+    EXPECT_EQ(xml.LastErrorText.rfind(
+                  "TXml::GetElmNode():name=/a[error: code = 0x80004005, Unspecified error\n\n"
+                  "source = libxml2\ndescription = ",
+                  0),
               0u)
         << xml.LastErrorText;
     EXPECT_FALSE(xml.GetElmNode(""));
@@ -509,7 +529,8 @@ struct IntCase
 };
 
 class TXmlIntRead : public ::testing::TestWithParam<IntCase>
-{};
+{
+};
 
 TEST_P(TXmlIntRead, ReadsLeadingDecimalInteger)
 {
@@ -521,16 +542,17 @@ TEST_P(TXmlIntRead, ReadsLeadingDecimalInteger)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TXmlIntRead,
-                         ::testing::Values(IntCase{"164", 164}, IntCase{"  -7 apples", -7}, IntCase{"+12", 12},
-                                           IntCase{"abc", 0}, IntCase{"", 0}, IntCase{"0x10", 0},
-                                           IntCase{"99999999999", 2147483647}));
+                         ::testing::Values(IntCase{"164", 164}, IntCase{"  -7 apples", -7},
+                                           IntCase{"+12", 12}, IntCase{"abc", 0}, IntCase{"", 0},
+                                           IntCase{"0x10", 0}, IntCase{"99999999999", 2147483647}));
 
 // ---------------------------------------------------------------------------------------------
 // Transformation
 
-const char* const kSource = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                            "<Ostrel><Kavisto><Body><UserData><Name>Jan</Name><Email>j@example.cz</Email>"
-                            "</UserData></Body></Kavisto></Ostrel>";
+const char* const kSource =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<Ostrel><Kavisto><Body><UserData><Name>Jan</Name><Email>j@example.cz</Email>"
+    "</UserData></Body></Kavisto></Ostrel>";
 
 const char* const kSheet =
     "<?xml version=\"1.0\"?>"
@@ -545,9 +567,11 @@ TEST(TXmlTransform, ResultIsTheDomSerialisation)
     TXml xml;
     TXmlBytes out;
     ASSERT_EQ(xml.TransformXsl(Bytes(kSource), out, Bytes(kSheet)), 1) << xml.LastErrorText;
-    EXPECT_EQ(Str(out), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Request><Body><CertType>7</CertType>"
-                        "<UserData><Name>Jan</Name><Email>j@example.cz</Email></UserData></Body></Request>"
-                        "</TIVRA>\n");
+    EXPECT_EQ(
+        Str(out),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Request><Body><CertType>7</CertType>"
+        "<UserData><Name>Jan</Name><Email>j@example.cz</Email></UserData></Body></Request>"
+        "</TIVRA>\n");
     // Loading and saving it again changes nothing: the bytes are the DOM's own form.
     TXml again;
     TXmlBytes resaved;
@@ -575,7 +599,8 @@ struct EmptyInputCase
 };
 
 class TXmlTransformEmpty : public ::testing::TestWithParam<EmptyInputCase>
-{};
+{
+};
 
 TEST_P(TXmlTransformEmpty, EmptyInputIsRefused)
 {
@@ -595,32 +620,38 @@ TEST(TXmlTransform, BrokenStyleSheetNamesTheFailingDocument)
     TXml xml;
     TXmlBytes out;
     EXPECT_EQ(xml.TransformXsl(Bytes(kSource), out, Bytes("<xsl:stylesheet")), 0);
-    EXPECT_EQ(xml.LastErrorText.rfind("TXml::TransformXsl\nTXml::LoadXml() error: code = 0xC00C", 0), 0u)
+    EXPECT_EQ(
+        xml.LastErrorText.rfind("TXml::TransformXsl\nTXml::LoadXml() error: code = 0xC00C", 0), 0u)
         << xml.LastErrorText;
     EXPECT_EQ(xml.LastErrorCode, TXML_NTE_FAIL);
 }
 
 TEST(TXmlTransform, StyleSheetErrorIsReportedUnderTransformNode)
 {
-    const std::string sheet = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                              "<xsl:template match=\"/\"><xsl:value-of select=\"((\"/></xsl:template>"
-                              "</xsl:stylesheet>";
+    const std::string sheet =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/\"><xsl:value-of select=\"((\"/></xsl:template>"
+        "</xsl:stylesheet>";
     TXml xml;
     TXmlBytes out;
     EXPECT_EQ(xml.TransformXsl(Bytes(kSource), out, Bytes(sheet)), 0);
-    EXPECT_EQ(xml.LastErrorText.rfind("TXml::TransformXsl\nTXml::TransformNode()error: code = 0x80004005, ", 0), 0u)
+    EXPECT_EQ(xml.LastErrorText.rfind(
+                  "TXml::TransformXsl\nTXml::TransformNode()error: code = 0x80004005, ", 0),
+              0u)
         << xml.LastErrorText;
 }
 
 TEST(TXmlTransform, TextOutputCannotBeLoadedBack)
 {
-    const std::string sheet = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                              "<xsl:output method=\"text\"/><xsl:template match=\"/\">plain</xsl:template>"
-                              "</xsl:stylesheet>";
+    const std::string sheet =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output method=\"text\"/><xsl:template match=\"/\">plain</xsl:template>"
+        "</xsl:stylesheet>";
     TXml xml;
     TXmlBytes out;
     EXPECT_EQ(xml.TransformXsl(Bytes(kSource), out, Bytes(sheet)), 0);
-    EXPECT_EQ(xml.LastErrorText.rfind("TXml::TransformXsl\nTXml::LoadXml() error: ", 0), 0u) << xml.LastErrorText;
+    EXPECT_EQ(xml.LastErrorText.rfind("TXml::TransformXsl\nTXml::LoadXml() error: ", 0), 0u)
+        << xml.LastErrorText;
 }
 
 // ---------------------------------------------------------------------------------------------

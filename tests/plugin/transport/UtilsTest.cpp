@@ -58,7 +58,8 @@ struct TrimCase
 };
 
 class TrimCharsCases : public ::testing::TestWithParam<TrimCase>
-{};
+{
+};
 
 TEST_P(TrimCharsCases, RemovesSetCharactersAtBothEnds)
 {
@@ -68,9 +69,11 @@ TEST_P(TrimCharsCases, RemovesSetCharactersAtBothEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TrimCharsCases,
-                         ::testing::Values(TrimCase{"  a b  ", " ", "a b"}, TrimCase{"     ", " ", ""},
-                                           TrimCase{"\r\nline\r\n", "\r\n", "line"}, TrimCase{"", " ", ""},
-                                           TrimCase{" \tx\t ", " ", "\tx\t"}, TrimCase{"abc", "", "abc"}));
+                         ::testing::Values(TrimCase{"  a b  ", " ", "a b"},
+                                           TrimCase{"     ", " ", ""},
+                                           TrimCase{"\r\nline\r\n", "\r\n", "line"},
+                                           TrimCase{"", " ", ""}, TrimCase{" \tx\t ", " ", "\tx\t"},
+                                           TrimCase{"abc", "", "abc"}));
 
 struct ReplaceCase
 {
@@ -81,20 +84,21 @@ struct ReplaceCase
 };
 
 class ReplaceAllCases : public ::testing::TestWithParam<ReplaceCase>
-{};
+{
+};
 
 TEST_P(ReplaceAllCases, ReplacesEveryOccurrenceOnce)
 {
-    EXPECT_EQ(ReplaceAll(GetParam().text, GetParam().search, GetParam().replacement), GetParam().expected);
+    EXPECT_EQ(ReplaceAll(GetParam().text, GetParam().search, GetParam().replacement),
+              GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReplaceAllCases,
-                         ::testing::Values(ReplaceCase{"\n\n\n\n", "\n\n", "\n", "\n\n"},
-                                           ReplaceCase{"aaa", "a", "aa", "aaaaaa"},
-                                           ReplaceCase{"a.b.c", ".", "", "abc"},
-                                           ReplaceCase{"abc", "", "x", "abc"},
-                                           ReplaceCase{"abc", "x", "y", "abc"},
-                                           ReplaceCase{"Error\n\nCode: 1", "\n\n", "\n", "Error\nCode: 1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplaceAllCases,
+    ::testing::Values(ReplaceCase{"\n\n\n\n", "\n\n", "\n", "\n\n"},
+                      ReplaceCase{"aaa", "a", "aa", "aaaaaa"}, ReplaceCase{"a.b.c", ".", "", "abc"},
+                      ReplaceCase{"abc", "", "x", "abc"}, ReplaceCase{"abc", "x", "y", "abc"},
+                      ReplaceCase{"Error\n\nCode: 1", "\n\n", "\n", "Error\nCode: 1"}));
 
 struct FindCase
 {
@@ -106,17 +110,20 @@ struct FindCase
 };
 
 class FindTextCases : public ::testing::TestWithParam<FindCase>
-{};
+{
+};
 
 TEST_P(FindTextCases, FindsFirstOrLast)
 {
     std::size_t after = 999;
-    EXPECT_EQ(FindText(GetParam().text, GetParam().search, GetParam().fromEnd, &after), GetParam().position);
+    EXPECT_EQ(FindText(GetParam().text, GetParam().search, GetParam().fromEnd, &after),
+              GetParam().position);
     EXPECT_EQ(after, GetParam().after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FindTextCases,
-                         ::testing::Values(FindCase{"abcabc", "bc", false, 1, 3}, FindCase{"abcabc", "bc", true, 4, 6},
+                         ::testing::Values(FindCase{"abcabc", "bc", false, 1, 3},
+                                           FindCase{"abcabc", "bc", true, 4, 6},
                                            FindCase{"abc", "", false, std::string::npos, 999},
                                            FindCase{"abc", "x", true, std::string::npos, 999},
                                            FindCase{"", "x", false, std::string::npos, 999}));
@@ -131,7 +138,8 @@ struct SplitOnceCase
 };
 
 class SplitOnceCases : public ::testing::TestWithParam<SplitOnceCase>
-{};
+{
+};
 
 TEST_P(SplitOnceCases, SplitsAtTheFirstSeparator)
 {
@@ -142,14 +150,15 @@ TEST_P(SplitOnceCases, SplitsAtTheFirstSeparator)
     EXPECT_EQ(second, GetParam().second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SplitOnceCases,
-                         ::testing::Values(SplitOnceCase{"key=value", "=", true, "key", "value"},
-                                           SplitOnceCase{"a=b=c", "=", true, "a", "b=c"},
-                                           SplitOnceCase{"a=", "=", true, "a", ""},
-                                           SplitOnceCase{"a::b", "::", true, "a", "b"},
-                                           SplitOnceCase{"=value", "=", false, "untouched", "untouched"},
-                                           SplitOnceCase{"novalue", "=", false, "untouched", "untouched"},
-                                           SplitOnceCase{"a=b", "", false, "untouched", "untouched"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitOnceCases,
+    ::testing::Values(SplitOnceCase{"key=value", "=", true, "key", "value"},
+                      SplitOnceCase{"a=b=c", "=", true, "a", "b=c"},
+                      SplitOnceCase{"a=", "=", true, "a", ""},
+                      SplitOnceCase{"a::b", "::", true, "a", "b"},
+                      SplitOnceCase{"=value", "=", false, "untouched", "untouched"},
+                      SplitOnceCase{"novalue", "=", false, "untouched", "untouched"},
+                      SplitOnceCase{"a=b", "", false, "untouched", "untouched"}));
 
 struct SplitAllCase
 {
@@ -161,12 +170,14 @@ struct SplitAllCase
 };
 
 class SplitAllCases : public ::testing::TestWithParam<SplitAllCase>
-{};
+{
+};
 
 TEST_P(SplitAllCases, AppendsEveryPiece)
 {
     std::vector<std::string> pieces = {"earlier"};
-    EXPECT_EQ(SplitAll(GetParam().text, GetParam().separator, pieces, GetParam().dropEmptyLast), GetParam().ok);
+    EXPECT_EQ(SplitAll(GetParam().text, GetParam().separator, pieces, GetParam().dropEmptyLast),
+              GetParam().ok);
     std::vector<std::string> expected = {"earlier"};
     expected.insert(expected.end(), GetParam().pieces.begin(), GetParam().pieces.end());
     EXPECT_EQ(pieces, expected);
@@ -179,14 +190,18 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitAllCases,
                                            SplitAllCase{";a", ";", true, true, {"", "a"}},
                                            SplitAllCase{"a;;b", ";", true, true, {"a", "", "b"}},
                                            SplitAllCase{"a", ";", false, true, {"a"}},
-                                           SplitAllCase{"a\r\nb\r\n", "\r\n", true, true, {"a", "b"}},
+                                           SplitAllCase{
+                                               "a\r\nb\r\n", "\r\n", true, true, {"a", "b"}},
                                            SplitAllCase{"", ";", false, false, {}},
                                            SplitAllCase{"a;b", "", false, false, {}}));
 
 TEST(ToUpper, UpperCasesAsciiBytesOnly)
 {
     EXPECT_EQ(ToUpper("state_srequirement_wait_"), "STATE_SREQUIREMENT_WAIT_");
-    EXPECT_EQ(ToUpper("\xC4\x8D" "au 1x"), "\xC4\x8D" "AU 1X");
+    EXPECT_EQ(ToUpper("\xC4\x8D"
+                      "au 1x"),
+              "\xC4\x8D"
+              "AU 1X");
     EXPECT_EQ(ToUpper(""), "");
 }
 
@@ -203,7 +218,8 @@ void PrintTo(const CompareCase& c, std::ostream* os)
 }
 
 class CompareNoCaseCases : public ::testing::TestWithParam<CompareCase>
-{};
+{
+};
 
 TEST_P(CompareNoCaseCases, IgnoresLetterCase)
 {
@@ -216,10 +232,12 @@ INSTANTIATE_TEST_SUITE_P(Table, CompareNoCaseCases,
                                            CompareCase{"STATE_SREQUIREMENT_WAIT_FOR_CA_ID",
                                                        "state_srequirement_wait_for_ca_id", 0},
                                            CompareCase{"Čáp Řeřicha", "čÁP řEŘICHA", 0},
-                                           CompareCase{"Error", "error", 0}, CompareCase{"a", "b", -1},
-                                           CompareCase{"B", "a", 1}, CompareCase{"ab", "A", 1},
-                                           CompareCase{nullptr, "", 0}, CompareCase{nullptr, nullptr, 0},
-                                           CompareCase{nullptr, "a", -1}, CompareCase{"ok", "oK ", -1}));
+                                           CompareCase{"Error", "error", 0},
+                                           CompareCase{"a", "b", -1}, CompareCase{"B", "a", 1},
+                                           CompareCase{"ab", "A", 1}, CompareCase{nullptr, "", 0},
+                                           CompareCase{nullptr, nullptr, 0},
+                                           CompareCase{nullptr, "a", -1},
+                                           CompareCase{"ok", "oK ", -1}));
 
 TEST(IsConnectionError, CoversCodes131To140)
 {
@@ -316,7 +334,8 @@ struct SplitPathCase
 };
 
 class SplitPathCases : public ::testing::TestWithParam<SplitPathCase>
-{};
+{
+};
 
 TEST_P(SplitPathCases, SplitsAtTheLastSlash)
 {
@@ -356,22 +375,24 @@ TEST_F(UtilsFiles, RunProcessAndWaitPassesQuotedPathsIntact)
     fs::copy_file(PLATFORM_PROBE_PATH, probe);
     const fs::path report = m_dir / "report.txt";
     const fs::path dataFile = m_dir / "ra 12AB.tmp";
-    const std::u16string commandLine =
-        W(probe) + u" \"" + W(report) + u"\" reqfile=\"" + W(dataFile) + u"\" passwd=\"Ab3dE5gH\" exit=5";
+    const std::u16string commandLine = W(probe) + u" \"" + W(report) + u"\" reqfile=\"" +
+                                       W(dataFile) + u"\" passwd=\"Ab3dE5gH\" exit=5";
     uint32_t exitCode = 0;
     const int started = RunProcessAndWait(commandLine, u"", &exitCode);
     fs::remove_all(programDir);
     ASSERT_EQ(started, 1);
     EXPECT_EQ(exitCode, 5u);
     const std::string content = ReadFile(report);
-    EXPECT_NE(content.find("arg:reqfile=" + dataFile.string() + "\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("arg:reqfile=" + dataFile.string() + "\n"), std::string::npos)
+        << content;
     EXPECT_NE(content.find("arg:passwd=Ab3dE5gH\n"), std::string::npos) << content;
 }
 
 TEST_F(UtilsFiles, RunProcessAndWaitReturnsZeroForAMissingProgram)
 {
     uint32_t exitCode = 42;
-    EXPECT_EQ(RunProcessAndWait(W(m_dir / "no-such-ostrel") + u" reqfile=\"x\"", u"", &exitCode), 0);
+    EXPECT_EQ(RunProcessAndWait(W(m_dir / "no-such-ostrel") + u" reqfile=\"x\"", u"", &exitCode),
+              0);
     EXPECT_EQ(exitCode, 42u);
     EXPECT_EQ(LastPlatformError(), ERROR_FILE_NOT_FOUND);
 }

@@ -47,23 +47,32 @@ WHITE = (255, 255, 255)
 
 
 def strip_pixel(x, y):
-    # Dark on the left where the mark sits, the sheet's blue under the title, lighter at the end.
+    # Dark on the left where the mark sits, the sheet's blue under the title, a lighter band
+    # further right, and the sheet's blue again at the right end, where the strip's background
+    # colour continues in wider windows.
     t = x / (STRIP_WIDTH - 1)
-    colour = mix(STRIP_DARK, STRIP_BASE, clamp(t * 2.2)) if t < 0.6 else mix(
-        STRIP_BASE, STRIP_LIGHT, (t - 0.6) / 0.4)
+    if t < 0.45:
+        colour = mix(STRIP_DARK, STRIP_BASE, t / 0.45)
+    elif t < 0.75:
+        colour = mix(STRIP_BASE, STRIP_LIGHT, (t - 0.45) / 0.30)
+    else:
+        colour = mix(STRIP_LIGHT, STRIP_BASE, (t - 0.75) / 0.25)
+    # Everything drawn over the background fades out towards the right end.
+    overlay = clamp((STRIP_WIDTH - 1 - x) / 160.0)
+
     # A soft shine over the upper half.
-    colour = mix(colour, WHITE, 0.10 * clamp(1.0 - y / (STRIP_HEIGHT * 0.55)))
+    colour = mix(colour, WHITE, overlay * 0.10 * clamp(1.0 - y / (STRIP_HEIGHT * 0.55)))
 
     # Two gentle waves running along the strip.
     for amplitude, period, phase, base_y, alpha in ((9.0, 310.0, 0.6, 58.0, 0.10),
                                                    (6.0, 220.0, 2.1, 70.0, 0.07)):
         wave_y = base_y + amplitude * math.sin(2 * math.pi * x / period + phase)
         if y > wave_y:
-            colour = mix(colour, WHITE, alpha * coverage(y - wave_y))
+            colour = mix(colour, WHITE, overlay * alpha * coverage(y - wave_y))
 
     # A thin light line along the bottom edge.
     if y >= STRIP_HEIGHT - 2:
-        colour = mix(colour, WHITE, 0.35)
+        colour = mix(colour, WHITE, overlay * 0.35)
 
     # The mark: a ring around a dot with two arcs of a signal leaving to the upper right.
     cx, cy = 92.0, 42.5

@@ -604,7 +604,7 @@ TEST_F(SimulatorServer, RequiredClientCertificate)
     StartWith(options);
     CurlResult without = PostCommand("GetReq", ReqIdBody("1"));
     EXPECT_NE(without.code, CURLE_OK);
-    EXPECT_EQ(m_sim->HandshakeFailures(), 1);
+    EXPECT_EQ(m_sim->WaitForHandshakeFailures(1, std::chrono::seconds(20)), 1);
     EXPECT_TRUE(m_sim->Requests().empty());
 
     char dir[] = "/tmp/mss-sim-test-XXXXXX";

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -287,6 +288,7 @@ public:
 
     MssSimulatorOptions m_options;
     mutable std::mutex m_mutex; // service, faults, records, connections
+    mutable std::condition_variable m_handshakeFailed;
     MssService m_service;
     std::list<Fault> m_faults;
     std::vector<ReceivedRequest> m_requests;
@@ -540,6 +542,7 @@ void MssSimulator::Impl::Serve(Connection& connection)
             std::lock_guard lock(m_mutex);
             ++m_handshakeFailures;
         }
+        m_handshakeFailed.notify_all();
         Log("TLS handshake failed: " + error);
         return;
     }
@@ -824,6 +827,14 @@ int MssSimulator::ConnectionCount() const
 int MssSimulator::HandshakeFailures() const
 {
     std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_handshakeFailures;
+}
+
+int MssSimulator::WaitForHandshakeFailures(int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_impl->m_mutex);
+    m_impl->m_handshakeFailed.wait_for(lock, timeout,
+                                       [&] { return m_impl->m_handshakeFailures >= count; });
     return m_impl->m_handshakeFailures;
 }
 

@@ -140,6 +140,9 @@ public:
     /// Connections accepted, and TLS handshakes that failed among them.
     int ConnectionCount() const;
     int HandshakeFailures() const;
+    /// Waits until at least `count` handshakes have failed or `timeout` has passed, and returns
+    /// the number. (The client may learn of a failed handshake before the server has counted it.)
+    int WaitForHandshakeFailures(int count, std::chrono::milliseconds timeout) const;
 
     void SeedServiceRequest(const ServiceRequestSeed& seed);
     bool SetRequestStates(const std::string& reqId, std::vector<std::string> states);

@@ -564,6 +564,20 @@ TEST_F(TransferClientCertificate, WithoutOneGives137)
     EXPECT_TRUE(m_sim->Requests().empty());
 }
 
+TEST_F(TransferClientCertificate, RefusedCertificateIsTriedThreeTimesThenGives135)
+{
+    ScopedWorkDir work;
+    msssim::MssSimulator otherCa;
+    ASSERT_NE(otherCa.Start(), 0);
+    ASSERT_TRUE(otherCa.IssueClientCertificate("op.pem", "op.key", "Stranger"));
+    TOperatorCertificate certificate(ReadFile("op.pem"), ReadFile("op.key"));
+    Outcome result = Exchange(m_settings, GetReqRequest("1"), &certificate);
+    EXPECT_EQ(result.code, 135);
+    EXPECT_THAT(result.error, HasSubstr("(12044)"));
+    EXPECT_EQ(m_sim->WaitForHandshakeFailures(3, std::chrono::seconds(20)), 3);
+    EXPECT_TRUE(m_sim->Requests().empty());
+}
+
 TEST_F(TransferTest, CertificateIsNotOfferedToAServerThatDoesNotAsk)
 {
     TInetSettings settings = StartSimulator();

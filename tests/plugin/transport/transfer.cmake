@@ -3,9 +3,14 @@
 quendel_add_gtest(plugin_transfer_errors_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectionErrorsTest.cpp
   LIBS quendel_core
-  LABELS plugin transport)
+  LABELS transport)
 
 quendel_add_gtest(plugin_transfer_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferTest.cpp
   LIBS quendel_core mss_simulator
-  LABELS plugin transport)
+  LABELS transport)
+
+quendel_add_qttest(plugin_transfer_dialogs_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferDialogsTest.cpp
+  LIBS quendel_core mss_simulator
+  LABELS transport)

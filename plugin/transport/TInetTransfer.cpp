@@ -429,9 +429,8 @@ int TInetTransfer::Connect()
     return INET_OK;
 }
 
-bool TInetTransfer::OpenRequest(const std::vector<char>& request)
+bool TInetTransfer::OpenRequest()
 {
-    (void)request;
     CURL* curl = m_curl.get();
     m_requestUrl = std::string(m_secure ? "https://" : "http://") + m_host + ":" +
                    std::to_string(m_port) + (m_path.empty() ? "/" : m_path);
@@ -572,7 +571,9 @@ bool TInetTransfer::Send()
         LogText("TInetTransfer: CA file '%s' cannot be read", m_caFileError.c_str());
     m_serverChallenge = m_pendingServerChallenge;
     m_proxyChallenge = m_pendingProxyChallenge;
-    const std::string detail = m_errorBuffer[0] != '\0' ? m_errorBuffer : curl_easy_strerror(code);
+    std::string detail = m_errorBuffer[0] != '\0' ? m_errorBuffer : curl_easy_strerror(code);
+    if (m_timedOut)
+        detail = "nothing sent or received for " + std::to_string(std::max(timeout, 1)) + " s";
 
     if (m_headersComplete) {
         // An answer arrived; a failure after its headers is a failure to read the body.
@@ -603,7 +604,7 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
     (void)relaxUnknownCa; // see the header: certificate errors are never relaxed silently
     if (!m_connected)
         return INET_ERR_HANDLES;
-    if (!m_requestOpen && !OpenRequest(request))
+    if (!m_requestOpen && !OpenRequest())
         return INET_ERR_OPEN_REQUEST;
 
     m_httpStatus = 400;

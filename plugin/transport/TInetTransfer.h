@@ -100,7 +100,7 @@ protected:
 private:
     friend struct TInetTransferCallbacks;
 
-    bool OpenRequest(const std::vector<char>& request);
+    bool OpenRequest();
     void CloseRequest();
     /// One curl_easy_perform; true when an answer (status line and headers) arrived.
     bool Send();

@@ -287,6 +287,7 @@ TEST_F(TransferTest, TimeOutEndsTheExchangeWith131And12002)
     Outcome result = Exchange(settings);
     EXPECT_EQ(result.code, 131);
     EXPECT_THAT(result.error, HasSubstr("Kód zprávy: 131\n\n0x00002EE2 (12002)- "));
+    EXPECT_THAT(result.error, HasSubstr("(nothing sent or received for 1 s)"));
     EXPECT_EQ(m_sim->Requests().size(), 1u) << "a time-out is not retried";
 }
 

@@ -569,6 +569,9 @@ bool TInetTransfer::Send()
     const CURLcode code = curl_easy_perform(m_curl.get());
     if (!m_caFileError.empty())
         LogText("TInetTransfer: CA file '%s' cannot be read", m_caFileError.c_str());
+    if (m_clientCertAsked)
+        LogDebug("TInetTransfer: the server asked for a client certificate, %s",
+                 m_clientCertOffered ? "the operator's was offered" : "none was offered");
     m_serverChallenge = m_pendingServerChallenge;
     m_proxyChallenge = m_pendingProxyChallenge;
     std::string detail = m_errorBuffer[0] != '\0' ? m_errorBuffer : curl_easy_strerror(code);

@@ -1,0 +1,410 @@
+#include "form/shell/MainFrame.h"
+
+#include "form/data/AppSettings.h"
+#include "form/data/CheckValue.h"
+#include "form/data/CommandLine.h"
+#include "form/data/DefinitionFile.h"
+#include "form/data/MessageBoxes.h"
+#include "form/data/OutputXml.h"
+#include "form/res/LangString.h"
+#include "form/res/StringTable.h"
+#include "form/shell/BusyWindow.h"
+#include "form/shell/OstrelView.h"
+#include "form/shell/ToolBar24.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+
+namespace {
+
+QPointer<CMainFrame> g_mainWindow;
+
+// Control identifiers of the frame's parts, used as object names.
+const QString kViewId = QStringLiteral("59648");      // first pane, 0xE900
+const QString kToolBarId = QStringLiteral("59392");   // 0xE800
+const QString kStatusBarId = QStringLiteral("59393"); // 0xE801
+const QString kCapsId = QStringLiteral("59137");      // Caps Lock indicator
+const QString kNumId = QStringLiteral("59138");       // Num Lock indicator
+
+// Width of the request indicator pane in pixels.
+constexpr int kRequestPaneWidth = 450;
+
+// Lock states in the modifier mask that the X11 platform reports with key events.
+constexpr quint32 kX11LockMask = 0x02;
+constexpr quint32 kX11NumLockMask = 0x10;
+
+// One check of DataCheck: the value's label (Czech identifier), flags and limit.
+struct ValueCheck
+{
+    QString value;
+    int labelId;
+    uint32_t flags;
+    uint32_t limit;
+};
+
+QString IdText(int id)
+{
+    return QString::number(id);
+}
+
+} // namespace
+
+CMainFrame* AppMainWindow()
+{
+    return g_mainWindow.data();
+}
+
+void SetAppMainWindow(CMainFrame* frame)
+{
+    g_mainWindow = frame;
+}
+
+CMainFrame::CMainFrame()
+{
+    setObjectName(IdText(IDR_MAINFRAME));
+    // The window has no menu bar; its title is the first line of the frame's string.
+    setWindowTitle(LoadResString(IDR_MAINFRAME).section(u'\n', 0, 0));
+    CreateCommands();
+}
+
+CMainFrame::~CMainFrame()
+{
+    EndWaitCursor();
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+}
+
+bool CMainFrame::Create()
+{
+    if (m_view)
+        return true;
+    m_view = new COstrelView(this, this);
+    m_view->setObjectName(kViewId);
+    setCentralWidget(m_view);
+    // Keyboard focus given to the frame goes on to the view.
+    setFocusProxy(m_view);
+    connect(m_view, &COstrelView::commandStateChanged, this, &CMainFrame::UpdateCommandStates);
+
+    setWindowIcon(QIcon(QStringLiteral(":/shell/ostrel.png")));
+    CreateToolBar();
+    CreateStatusBar();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(MainFrameGeometry(screen->geometry().size()));
+    UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::CreateCommands()
+{
+    // Status text and tooltip come from the command's string, split at the line break.
+    auto make = [this](int id, const QKeySequence& key) {
+        auto* action = new QAction(this);
+        action->setObjectName(IdText(id));
+        const QString text = LoadResString(id);
+        action->setStatusTip(text.section(u'\n', 0, 0));
+        action->setToolTip(text.section(u'\n', 1, 1));
+        action->setText(text.section(u'\n', 1, 1));
+        if (!key.isEmpty())
+            action->setShortcut(key);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+        return action;
+    };
+    m_back = make(ID_GO_BACK, QKeySequence());
+    m_refresh = make(ID_REFRESH, QKeySequence(Qt::Key_F5));
+    m_home = make(ID_GO_HOME, QKeySequence(Qt::ALT | Qt::Key_Home));
+    m_help = make(ID_HELP, QKeySequence(Qt::Key_F1));
+    m_exit = make(ID_APP_EXIT, QKeySequence(Qt::ALT | Qt::Key_X));
+    // Help has nothing behind it.
+    m_help->setEnabled(false);
+}
+
+void CMainFrame::CreateToolBar()
+{
+    m_toolBar = new CToolBar24(this);
+    m_toolBar->setObjectName(kToolBarId);
+    m_toolBar->setMovable(true);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar->addAction(m_back);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(m_refresh);
+    m_toolBar->addAction(m_home);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(m_help);
+    m_toolBar->addAction(m_exit);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    m_toolBar->SetUpImages();
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(kStatusBarId);
+
+    m_messagePane = new QLabel(LoadResString(AFX_IDS_IDLEMESSAGE), bar);
+    bar->addWidget(m_messagePane, 1);
+
+    m_requestPane = new QLabel(QStringLiteral("Request"), bar);
+    m_requestPane->setObjectName(IdText(ID_INDICATOR_REQUEST));
+    m_requestPane->setFixedWidth(kRequestPaneWidth);
+    bar->addPermanentWidget(m_requestPane);
+
+    m_capsPane = new QLabel(bar);
+    m_capsPane->setObjectName(kCapsId);
+    m_numPane = new QLabel(bar);
+    m_numPane->setObjectName(kNumId);
+    const int lockWidth = m_capsPane->fontMetrics().horizontalAdvance(QStringLiteral("CAPX"));
+    m_capsPane->setMinimumWidth(lockWidth);
+    m_numPane->setMinimumWidth(lockWidth);
+    bar->addPermanentWidget(m_capsPane);
+    bar->addPermanentWidget(m_numPane);
+    // The lock states are known from the key events of this application only.
+    qApp->installEventFilter(this);
+
+    // The first idle moment names the kind of request.
+    QTimer::singleShot(0, this, [this] { m_requestPane->setText(QStringLiteral("Kavisto")); });
+}
+
+QAction* CMainFrame::CommandAction(int id) const
+{
+    switch (id) {
+    case ID_GO_BACK:
+        return m_back;
+    case ID_REFRESH:
+        return m_refresh;
+    case ID_GO_HOME:
+        return m_home;
+    case ID_HELP:
+        return m_help;
+    case ID_APP_EXIT:
+        return m_exit;
+    default:
+        return nullptr;
+    }
+}
+
+void CMainFrame::ExecuteCommand(int id)
+{
+    UpdateCommandStates();
+    const QAction* action = CommandAction(id);
+    if (!action || !action->isEnabled())
+        return;
+    // The view handles its commands; the frame only what the view does not.
+    switch (id) {
+    case ID_GO_BACK:
+        if (m_view)
+            m_view->OnGoBack();
+        break;
+    case ID_REFRESH:
+        if (m_view)
+            m_view->OnRefresh();
+        break;
+    case ID_GO_HOME:
+        if (m_view)
+            m_view->OnGoHome();
+        break;
+    case ID_APP_EXIT:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    m_back->setEnabled(m_view && m_view->IsGoBackEnabled());
+    m_refresh->setEnabled(m_view != nullptr);
+    m_home->setEnabled(m_view != nullptr);
+}
+
+void CMainFrame::PostStartRequest()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { StartRequest(); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::StartRequest(const QString& browserVersion)
+{
+    // The busy window lives on this thread; it is ready as soon as it exists.
+    if (!m_busy)
+        m_busy = std::make_unique<CBusyWindow>(this);
+
+    if (AppMainWindow()) {
+        BeginWaitCursor();
+        if (!m_busy->IsActive()) {
+            m_busy->SetActive(true);
+            m_busy->ShowBusy();
+        }
+        // Loaded before the language is chosen, so always in Czech.
+        m_busy->SetText(LoadLangString(IDS_PLEASE_WAIT));
+    }
+
+    if (BrowserVersionTooOld(browserVersion)) {
+        ShowError(FormatLangString(IDS_BROWSER_VERSION, {browserVersion}));
+        if (CMainFrame* main = AppMainWindow())
+            QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
+        emit startOfWorkDone();
+        return;
+    }
+
+    TAppSettings& settings = AppSettings();
+    ReadDefinitionFile(settings);
+    ParseCommandLine(settings);
+    ApplyCommandLine(settings);
+    SelectGuiLanguage(settings);
+
+    if (AppMainWindow())
+        HideBusyWindow();
+
+    raise();
+    activateWindow();
+    HomeReset();
+    emit startOfWorkDone();
+}
+
+void CMainFrame::HideBusyWindow()
+{
+    if (!m_busy)
+        return;
+    m_busy->SetActive(false);
+    m_busy->HideBusy();
+    m_busy->SetText(QString());
+    EndWaitCursor();
+}
+
+int CMainFrame::HomeReset()
+{
+    if (!m_view)
+        return 0;
+    m_request.ResetFromCommandLine();
+    return m_view->NavigateToPage(QStringLiteral("data.htm"), 1);
+}
+
+int CMainFrame::DataCheck()
+{
+    if (!m_view)
+        return 0;
+    m_view->ExchangeFields(COstrelView::ExchangeRead, &m_request);
+    m_request.TidyUp();
+
+    const TDataRequest& r = m_request;
+    const ValueCheck checks[] = {
+        {r.Value(RF_COUNTRY), IDS_LABEL_C, CHECK_MANDATORY | CHECK_COUNTRY_CODE, 0},
+        {r.CommonNameOf(), IDS_LABEL_CN, CHECK_MANDATORY | CHECK_MAX_LENGTH, 64},
+        {r.Value(RF_STATE), IDS_LABEL_ST, CHECK_MAX_LENGTH, 128},
+        {r.LocalityOf(), IDS_LABEL_L, CHECK_MAX_LENGTH, 128},
+        {r.Value(RF_DN_I), IDS_LABEL_I, CHECK_MAX_LENGTH, 64},
+        {r.Value(RF_DN_GQ), IDS_LABEL_GQ, CHECK_MAX_LENGTH, 64},
+        {r.Value(RF_ORG), IDS_LABEL_O, CHECK_MAX_LENGTH, 64},
+        {r.Value(RF_OU), IDS_LABEL_OU, CHECK_MAX_LENGTH, 64},
+        {r.Value(RF_OU1), IDS_LABEL_OU, CHECK_MAX_LENGTH, 64},
+        {r.Value(RF_OU2), IDS_LABEL_OU, CHECK_MAX_LENGTH, 64},
+        {r.Value(RF_TITLE), IDS_LABEL_T, CHECK_MAX_LENGTH, 64},
+        {r.Value(RF_TITLE1), IDS_LABEL_T, CHECK_MAX_LENGTH, 64},
+        {r.Value(RF_TITLE2), IDS_LABEL_T, CHECK_MAX_LENGTH, 64},
+        {r.Value(RF_EMAIL), IDS_LABEL_EMAIL, CHECK_MAX_LENGTH, 320},
+        {r.Value(RF_CLILANG), IDS_LABEL_CLIENT_LANGUAGE, CHECK_COUNTRY_CODE, 0},
+        {r.Value(RF_PASSWD), IDS_LABEL_REVOKE_PASSWD, CHECK_MANDATORY | CHECK_REVOCATION_PASSWORD,
+         0},
+        {r.Value(RF_AIID), IDS_LABEL_CIF, CHECK_MAX_LENGTH, 50},
+        {r.Value(RF_PHONENUM), IDS_LABEL_PHONE, CHECK_PHONE, 0},
+    };
+    for (const ValueCheck& check : checks) {
+        if (!CheckValue(check.value, check.labelId, check.flags, check.limit))
+            return 0;
+    }
+    m_view->NavigateToPage(QStringLiteral("summary.htm"), 1);
+    return 1;
+}
+
+int CMainFrame::CreateRequest()
+{
+    const int result = SaveRequestFile(AppSettings().m_outputPath, m_request);
+    if (CMainFrame* main = AppMainWindow())
+        QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
+    return result;
+}
+
+int CMainFrame::SaveRequestFile(const QString& path, const TDataRequest& data)
+{
+    QString target = path;
+    if (target.isEmpty()) {
+        QFileDialog dialog(this);
+        dialog.setObjectName(QStringLiteral("SaveRequestDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("xml"));
+        dialog.setNameFilter(QtFileFilter(LoadLangString(IDS_SAVE_FILTER)));
+        dialog.selectFile(ProposedRequestFileName(QDateTime::currentDateTime()));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return 0;
+        target = dialog.selectedFiles().constFirst();
+    }
+    if (!WriteOutputXml(data, target)) {
+        ShowError(LoadLangString(IDS_SAVE_FAILED));
+        return 0;
+    }
+    return 1;
+}
+
+void CMainFrame::BeginWaitCursor()
+{
+    if (m_waitCursor)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_waitCursor = true;
+}
+
+void CMainFrame::EndWaitCursor()
+{
+    if (!m_waitCursor)
+        return;
+    QApplication::restoreOverrideCursor();
+    m_waitCursor = false;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (AppMainWindow() && m_busy)
+        HideBusyWindow();
+    EndWaitCursor();
+    if (m_busy)
+        m_busy->close();
+    QMainWindow::closeEvent(event);
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // An empty fly-by text brings the idle text of the message pane back.
+    if (event->type() == QEvent::StatusTip &&
+        static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+        statusBar()->clearMessage();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const quint32 state = static_cast<QKeyEvent*>(event)->nativeModifiers();
+        m_capsPane->setText((state & kX11LockMask) ? QStringLiteral("CAP") : QString());
+        m_numPane->setText((state & kX11NumLockMask) ? QStringLiteral("NUM") : QString());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,63 @@
+#include "form/shell/OstrelApp.h"
+
+#include "form/data/AppSettings.h"
+#include "form/shell/MainFrame.h"
+#include "form/shell/ResScheme.h"
+#include "form/shell/ShellRules.h"
+
+#include <unistd.h>
+
+void COstrelApp::PrepareProcess()
+{
+    // The browser engine cannot sandbox its page processes under the super-user; it refuses to
+    // start there unless told to run without the sandbox.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    RegisterResScheme();
+}
+
+COstrelApp::COstrelApp(int& argc, char** argv) : QApplication(argc, argv) {}
+
+COstrelApp::~COstrelApp()
+{
+    ExitInstance();
+}
+
+bool COstrelApp::InitInstance()
+{
+    SetMessageBoxes(&m_boxes);
+
+    m_frame = std::make_unique<CMainFrame>();
+    if (!m_frame->Create()) {
+        m_frame.reset();
+        return false;
+    }
+    SetAppMainWindow(m_frame.get());
+    m_frame->setWindowTitle(TitleWithVersion(m_frame->windowTitle()));
+
+    LocateWorkDirectory(AppSettings());
+
+    // The place is that of the whole window, frame included.
+    const QRect place = m_frame->geometry();
+    m_frame->show();
+    const QMargins frame(m_frame->geometry().left() - m_frame->frameGeometry().left(),
+                         m_frame->geometry().top() - m_frame->frameGeometry().top(),
+                         m_frame->frameGeometry().right() - m_frame->geometry().right(),
+                         m_frame->frameGeometry().bottom() - m_frame->geometry().bottom());
+    if (!frame.isNull())
+        m_frame->setGeometry(place.marginsRemoved(frame));
+    m_frame->PostStartRequest();
+    return true;
+}
+
+int COstrelApp::ExitInstance()
+{
+    if (m_frame) {
+        SetAppMainWindow(nullptr);
+        m_frame.reset();
+    }
+    SetMessageBoxes(nullptr);
+    DeleteAppSettings();
+    return 0;
+}

@@ -1,0 +1,15 @@
+// ostrel, the form program: collects one client's certificate-request data in embedded pages
+// and writes it as request-data XML to the file named by its reqfile argument.
+#include "form/shell/OstrelApp.h"
+
+int main(int argc, char** argv)
+{
+    COstrelApp::PrepareProcess();
+    COstrelApp app(argc, argv);
+    if (!app.InitInstance())
+        return app.ExitInstance();
+    // The program sets no exit code of its own; the file it wrote is its result.
+    const int result = app.exec();
+    app.ExitInstance();
+    return result;
+}

@@ -1,0 +1,342 @@
+// The form program's application and main frame, offscreen: start-up with the definition file
+// and the language, the browser check, the frame's commands, accelerators, toolbar images and
+// status bar, the busy window, and the close sequence.
+#include "ShellTestSupport.h"
+
+#include "form/data/AppSettings.h"
+#include "form/res/LangString.h"
+#include "form/res/StringTable.h"
+#include "form/shell/BusyWindow.h"
+#include "form/shell/MainFrame.h"
+#include "form/shell/OstrelApp.h"
+#include "form/shell/OstrelView.h"
+#include "form/shell/QtMessageBoxes.h"
+#include "form/shell/ToolBar24.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using shelltest::ModalAnswerer;
+using shelltest::RunJs;
+
+class FrameTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FrameTest(COstrelApp& app) : m_app(app) {}
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpShowsTheDataPageOfTheDefinitionFile();
+    void browserTooOldStopsTheStartOfWork();
+    void commandsToolbarAndStatusBar();
+    void accelerators();
+    void toolbarLooks();
+    void busyWindowFollowsTheForegroundWindow_data();
+    void busyWindowFollowsTheForegroundWindow();
+
+private:
+    // Creates the frame the way start-up does and runs the start of work.
+    void StartFrame();
+
+    COstrelApp& m_app;
+    QString m_oldCurrent;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CMainFrame> m_frame;
+    CQtMessageBoxes m_boxes;
+};
+
+void FrameTest::init()
+{
+    DeleteAppSettings();
+    SetGuiLanguage(kGuiCzech);
+    m_oldCurrent = QDir::currentPath();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void FrameTest::cleanup()
+{
+    SetAppMainWindow(nullptr);
+    m_frame.reset();
+    m_app.ExitInstance();
+    QDir::setCurrent(m_oldCurrent);
+    SetGuiLanguage(kGuiCzech);
+}
+
+void FrameTest::StartFrame()
+{
+    SetMessageBoxes(&m_boxes);
+    m_frame = std::make_unique<CMainFrame>();
+    QVERIFY(m_frame->Create());
+    SetAppMainWindow(m_frame.get());
+    m_frame->show();
+}
+
+void FrameTest::startUpShowsTheDataPageOfTheDefinitionFile()
+{
+    // The definition file in the current directory chooses English and pre-fills a name;
+    // its field state hides the surname's mandatory colour.
+    QFile file(m_dir->filePath(QStringLiteral("ostrel.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+               "<Ostrel><language>en</language>"
+               "<CommandLine><name>  Jana  </name><clilang>SK</clilang></CommandLine>"
+               "<DataPages><DataField fieldname=\"RA_SURNAME\" mandatory=\"false\"/></DataPages>"
+               "</Ostrel>");
+    file.close();
+
+    QVERIFY(m_app.InitInstance());
+    CMainFrame* frame = m_app.MainFrame();
+    QVERIFY(frame);
+    QCOMPARE(AppMainWindow(), frame);
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Ostrel v1.3.0.0"));
+    QCOMPARE(AppSettings().m_workDirectory, m_dir->path() + u'/');
+    QCOMPARE(AppSettings().m_definitionFilePath, m_dir->filePath(QStringLiteral("ostrel.xml")));
+
+    QSignalSpy complete(frame->View(), &COstrelView::documentComplete);
+    QVERIFY(complete.wait(30000));
+    QCOMPARE(GuiLanguage(), int(kGuiEnglish));
+    QVERIFY(frame->View()->LocationUrl().endsWith(QStringLiteral("/data_en.htm")));
+    QWebEnginePage* page = frame->View()->page();
+    QCOMPARE(RunJs(page, QStringLiteral("document.getElementById('RA_NAME').value")).toString(),
+             QStringLiteral("Jana"));
+    QCOMPARE(RunJs(page, QStringLiteral("document.getElementById('RA_LANGUAGE').value")).toString(),
+             QStringLiteral("sk"));
+    QCOMPARE(RunJs(page, QStringLiteral("document.getElementById('RA_COUNTRY').value")).toString(),
+             QStringLiteral("CZ"));
+    QCOMPARE(
+        RunJs(page, QStringLiteral("document.getElementById('RA_SURNAME').className")).toString(),
+        QStringLiteral("optional"));
+
+    // The busy window has gone and the wait cursor with it.
+    QVERIFY(frame->BusyWindow());
+    QVERIFY(!frame->BusyWindow()->isVisible());
+    QVERIFY(!frame->BusyWindow()->IsActive());
+    QCOMPARE(frame->BusyWindow()->Text(), QString());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    // Alt+X closes the frame; the busy window is closed with it.
+    frame->CommandAction(ID_APP_EXIT)->trigger();
+    QVERIFY(!frame->isVisible());
+    QVERIFY(!frame->BusyWindow()->isVisible());
+}
+
+void FrameTest::browserTooOldStopsTheStartOfWork()
+{
+    StartFrame();
+    ModalAnswerer answerer;
+    QString busyTextWhileShown;
+    bool busyShown = false;
+    answerer.onFileDialog = nullptr;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (QApplication::activeModalWidget() && m_frame->BusyWindow()) {
+            busyTextWhileShown = m_frame->BusyWindow()->Text();
+            busyShown = m_frame->BusyWindow()->isVisible();
+        }
+    });
+    probe.start(1);
+    QSignalSpy done(m_frame.get(), &CMainFrame::startOfWorkDone);
+    m_frame->StartRequest(QStringLiteral("4.72.3110.0"));
+    QCOMPARE(done.count(), 1);
+    probe.stop();
+
+    QCOMPARE(answerer.Texts(), QStringList{QStringLiteral(
+                                   "Nedostatečná verze prohlížeče Internet Explorer.\nMáte verzi "
+                                   "4.72.3110.0, aplikace Ostrel potřebuje verzi nejméně "
+                                   "5.5.")});
+    QCOMPARE(answerer.boxes.constFirst().icon, QMessageBox::Critical);
+    QCOMPARE(busyTextWhileShown, QStringLiteral("Čekejte prosím ..."));
+    QVERIFY(busyShown);
+    // The program closes itself without reading the definition file or showing a page.
+    QTRY_VERIFY(!m_frame->isVisible());
+    QVERIFY(m_frame->View()->LocationUrl().isEmpty() ||
+            m_frame->View()->LocationUrl() == QStringLiteral("about:blank"));
+    QVERIFY(!m_frame->BusyWindow()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void FrameTest::commandsToolbarAndStatusBar()
+{
+    StartFrame();
+    // No menu bar.
+    QCOMPARE(m_frame->findChild<QMenuBar*>(), nullptr);
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Ostrel"));
+
+    // The toolbar: back, separator, refresh, home, separator, help, exit.
+    const QList<QAction*> actions = m_frame->ToolBar()->actions();
+    QStringList layout;
+    for (QAction* action : actions)
+        layout << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    QCOMPARE(layout, (QStringList{"32601", "|", "32603", "32602", "|", "57670", "57665"}));
+
+    struct Expected
+    {
+        int id;
+        const char16_t* status;
+        const char16_t* tip;
+        QKeySequence key;
+    };
+    const Expected expected[] = {
+        {ID_GO_BACK, u"Přejít o jednu stránku zpět", u"Zpět", QKeySequence()},
+        {ID_REFRESH, u"Obnovit zobrazenou stránku", u"Obnovit", QKeySequence(Qt::Key_F5)},
+        {ID_GO_HOME, u"Úvodní stránka", u"Úvodní stránka", QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {ID_HELP, u"Nápověda", u"Nápověda", QKeySequence(Qt::Key_F1)},
+        {ID_APP_EXIT, u"Ukončit aplikaci", u"Konec", QKeySequence(Qt::ALT | Qt::Key_X)},
+    };
+    for (const Expected& e : expected) {
+        const QAction* action = m_frame->CommandAction(e.id);
+        QVERIFY(action);
+        QCOMPARE(action->statusTip(), QString::fromUtf16(e.status));
+        QCOMPARE(action->toolTip(), QString::fromUtf16(e.tip));
+        QCOMPARE(action->shortcut(), e.key);
+    }
+    QVERIFY(!m_frame->CommandAction(ID_HELP)->isEnabled());
+    QVERIFY(!m_frame->CommandAction(ID_GO_BACK)->isEnabled());
+
+    // The status bar: idle text, the request pane (named at the first idle moment), the locks.
+    QStatusBar* bar = m_frame->statusBar();
+    QVERIFY(bar->findChild<QLabel*>() != nullptr);
+    bool idle = false;
+    for (const QLabel* label : bar->findChildren<QLabel*>())
+        idle = idle || label->text() == QStringLiteral("Připraven");
+    QVERIFY(idle);
+    auto* request = bar->findChild<QLabel*>(QString::number(ID_INDICATOR_REQUEST));
+    QVERIFY(request);
+    QCOMPARE(request->width(), 450);
+    QTRY_COMPARE(request->text(), QStringLiteral("Kavisto"));
+    QVERIFY(bar->findChild<QLabel*>(QStringLiteral("59137")));
+    QVERIFY(bar->findChild<QLabel*>(QStringLiteral("59138")));
+
+    // A tenth of the screen free on each side.
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QCOMPARE(m_frame->geometry(), MainFrameGeometry(screen));
+}
+
+void FrameTest::accelerators()
+{
+    StartFrame();
+    COstrelView* view = m_frame->View();
+    QSignalSpy complete(view, &COstrelView::documentComplete);
+    QCOMPARE(m_frame->HomeReset(), 1);
+    QVERIFY(complete.wait(30000));
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    view->setFocus();
+
+    // F5 loads the page again.
+    complete.clear();
+    QTest::keyClick(m_frame.get(), Qt::Key_F5);
+    QVERIFY(complete.wait(30000));
+
+    // Alt+Home: the data page from the start, history emptied.
+    complete.clear();
+    view->NavigateToPage(QStringLiteral("summary.htm"), 1);
+    QVERIFY(complete.wait(30000));
+    QCOMPARE(view->HistoryStack().size(), size_t(1));
+    complete.clear();
+    QTest::keyClick(m_frame.get(), Qt::Key_Home, Qt::AltModifier);
+    QVERIFY(complete.wait(30000));
+    QVERIFY(view->LocationUrl().endsWith(QStringLiteral("/data_cs.htm")));
+    QVERIFY(view->HistoryStack().empty());
+
+    // F1 does nothing; Alt+X closes.
+    QTest::keyClick(m_frame.get(), Qt::Key_F1);
+    QVERIFY(m_frame->isVisible());
+    QTest::keyClick(m_frame.get(), Qt::Key_X, Qt::AltModifier);
+    QVERIFY(!m_frame->isVisible());
+}
+
+void FrameTest::toolbarLooks()
+{
+    StartFrame();
+    const CToolBar24* toolBar = m_frame->ToolBar();
+    QCOMPARE(toolBar->HotStrip().size(), QSize(120, 24));
+    QCOMPARE(toolBar->NormalStrip().size(), QSize(120, 24));
+    QCOMPARE(toolBar->DisabledStrip().size(), QSize(120, 24));
+
+    const QImage hot = toolBar->HotStrip().convertToFormat(QImage::Format_RGB32);
+    const QImage normal = toolBar->NormalStrip().convertToFormat(QImage::Format_RGB32);
+    const QImage disabled = toolBar->DisabledStrip().convertToFormat(QImage::Format_RGB32);
+    int transparent = 0;
+    int lighter = 0;
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            const QRgb h = hot.pixel(x, y);
+            if ((h & 0xFFFFFF) == 0xFF00FF) {
+                // Transparent in all three looks.
+                ++transparent;
+                QCOMPARE(normal.pixel(x, y) & 0xFFFFFF, 0xFF00FFu);
+                QCOMPARE(disabled.pixel(x, y) & 0xFFFFFF, 0xFF00FFu);
+                QCOMPARE(qAlpha(CToolBar24::ButtonImage(hot, x / 24).pixel(x % 24, y)), 0);
+                continue;
+            }
+            const QRgb d = disabled.pixel(x, y);
+            QVERIFY(qRed(d) == qGreen(d) && qGreen(d) == qBlue(d));
+            if (qGray(normal.pixel(x, y)) > qGray(h))
+                ++lighter;
+            QCOMPARE(qAlpha(CToolBar24::ButtonImage(normal, x / 24).pixel(x % 24, y)), 255);
+        }
+    }
+    QVERIFY(transparent > 0);
+    QVERIFY(lighter > 0);
+
+    // Each button carries the three looks.
+    const QIcon icon = m_frame->CommandAction(ID_GO_BACK)->icon();
+    QVERIFY(!icon.isNull());
+    const QImage shownDisabled = icon.pixmap(24, 24, QIcon::Disabled).toImage();
+    QCOMPARE(shownDisabled.pixel(12, 12) | 0xFF000000,
+             CToolBar24::ButtonImage(toolBar->DisabledStrip(), 0).pixel(12, 12) | 0xFF000000);
+}
+
+void FrameTest::busyWindowFollowsTheForegroundWindow_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("visibleBefore");
+    QTest::addColumn<bool>("foregroundIsOwn");
+    QTest::addColumn<bool>("visibleAfter");
+    QTest::newRow("another application in front hides it") << true << true << false << false;
+    QTest::newRow("the program in front shows it again") << true << false << true << true;
+    QTest::newRow("stays shown with the program in front") << true << true << true << true;
+    QTest::newRow("not active: left as it is") << false << false << true << false;
+}
+
+void FrameTest::busyWindowFollowsTheForegroundWindow()
+{
+    QFETCH(bool, active);
+    QFETCH(bool, visibleBefore);
+    QFETCH(bool, foregroundIsOwn);
+    QFETCH(bool, visibleAfter);
+    CBusyWindow busy(nullptr, [&] { return foregroundIsOwn; });
+    busy.SetActive(active);
+    if (visibleBefore)
+        busy.ShowBusy();
+    busy.Tick();
+    QCOMPARE(busy.isVisible(), visibleAfter);
+    QVERIFY(busy.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(busy.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(busy.testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+int main(int argc, char** argv)
+{
+    COstrelApp::PrepareProcess();
+    COstrelApp app(argc, argv);
+    FrameTest test(app);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FrameTest.moc"

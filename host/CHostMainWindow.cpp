@@ -108,7 +108,10 @@ CHostMainWindow::CHostMainWindow(const HostOptions& options, QWidget* parent)
     resize(1000, 640);
 }
 
-CHostMainWindow::~CHostMainWindow() { m_session.Stop(); }
+CHostMainWindow::~CHostMainWindow()
+{
+    m_session.Stop();
+}
 
 bool CHostMainWindow::StartSession(std::string& error)
 {
@@ -168,9 +171,9 @@ void CHostMainWindow::OnGenerate()
         QMessageBox::information(this, windowTitle(), QStringLiteral("Select a generator first."));
         return;
     }
-    const QString output = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Certificate request file"), QString(),
-        QStringLiteral("Certificate requests (*.xml);;All files (*)"));
+    const QString output =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Certificate request file"), QString(),
+                                     QStringLiteral("Certificate requests (*.xml);;All files (*)"));
     if (output.isEmpty())
         return;
     GenerateTo(identifier, output);
@@ -182,9 +185,8 @@ int CHostMainWindow::GenerateTo(const QString& identifier, const QString& output
     m_result->clear();
     m_generateAction->setEnabled(false);
     const std::string parameters = m_options.parameterText.toStdString();
-    const int result =
-        m_session.Generate(identifier.toStdString(), outputPath.toStdString(),
-                           m_options.hasParameterText ? &parameters : nullptr);
+    const int result = m_session.Generate(identifier.toStdString(), outputPath.toStdString(),
+                                          m_options.hasParameterText ? &parameters : nullptr);
     m_generateAction->setEnabled(true);
     m_result->setText(ResultText(result));
     if (result == RA_RESULT_OK)
@@ -196,8 +198,7 @@ void CHostMainWindow::ShowRequestFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_request->setPlainText(
-            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        m_request->setPlainText(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
         return;
     }
     m_request->setPlainText(QString::fromUtf8(file.readAll()));

@@ -96,6 +96,7 @@ bool ParseHostOptions(const QStringList& arguments, const QString& programDir, H
     if (options.formProgramDir.isEmpty())
         options.formProgramDir = dir.absolutePath();
     if (options.pluginPath.isEmpty())
-        options.pluginPath = dir.absoluteFilePath(QStringLiteral("../lib/libquendel.so"));
+        options.pluginPath =
+            QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("../lib/libquendel.so")));
     return true;
 }

@@ -19,7 +19,10 @@ bool ReadTextFile(const QString& path, const char* what, std::string& text, std:
 
 } // namespace
 
-THostSession::~THostSession() { Stop(); }
+THostSession::~THostSession()
+{
+    Stop();
+}
 
 bool THostSession::Start(const HostOptions& options, IHostWindow* window, std::string& error)
 {
@@ -72,8 +75,8 @@ bool THostSession::Start(const HostOptions& options, IHostWindow* window, std::s
     int kind = 0, number = 0;
     if (m_library.Dispatch(OP_GET_INFO, &id, &major, &minor, &kind, &flags) == 0 &&
         m_library.Dispatch(OP_GET_NAME, &name, &group, &number) == 0) {
-        m_generators.push_back({id.Str(), name.Str(), group.Str(), flags.Str(), kind, number,
-                                major, minor, false});
+        m_generators.push_back(
+            {id.Str(), name.Str(), group.Str(), flags.Str(), kind, number, major, minor, false});
     }
 
     // The virtual generators.
@@ -86,8 +89,8 @@ bool THostSession::Start(const HostOptions& options, IHostWindow* window, std::s
                                       OP_VIRTUAL_GET_INFO, &vid, &info.majorVersion,
                                       &info.minorVersion, &info.kind, &vflags) != 0)
             continue;
-        if (m_library.DispatchVirtual(&vid, OP_VIRTUAL_GET_NAME, &vname, &vgroup,
-                                      &info.number) != 0)
+        if (m_library.DispatchVirtual(&vid, OP_VIRTUAL_GET_NAME, &vname, &vgroup, &info.number) !=
+            0)
             continue;
         info.identifier = vid.Str();
         info.flagText = vflags.Str();

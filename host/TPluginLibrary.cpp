@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
-TPluginLibrary::~TPluginLibrary() { Unload(); }
+TPluginLibrary::~TPluginLibrary()
+{
+    Unload();
+}
 
 bool TPluginLibrary::Load(const std::string& path, std::string& error)
 {

@@ -112,7 +112,8 @@ public:
     virtual ~IHostWindow() = default;
 
     /// Handles a message synchronously and returns when the host has handled it (like
-    /// SendMessage). Called on the GUI thread; the text behind lParam is valid only during the call.
+    /// SendMessage). Called on the GUI thread; the text behind lParam is valid only during the
+    /// call.
     virtual std::intptr_t SendMessage(unsigned message, std::uintptr_t wParam,
                                       std::intptr_t lParam) = 0;
 
@@ -163,9 +164,8 @@ inline void* RAIndexArg(std::uint32_t index)
 
 extern "C" {
 /// Operations 100-110. Unknown operation codes return 4.
-__attribute__((visibility("default"))) int RAControlDispatch(std::intptr_t op, void* p1, void* p2,
-                                                             void* p3, void* p4, void* p5,
-                                                             void* p6);
+__attribute__((visibility("default"))) int
+RAControlDispatch(std::intptr_t op, void* p1, void* p2, void* p3, void* p4, void* p5, void* p6);
 
 /// Operations 200-203; the operation code is the second argument. Unknown codes return 4.
 __attribute__((visibility("default"))) int RAControlDispatchVirtual(void* p0, std::intptr_t op,

@@ -29,7 +29,7 @@ void ReadConfigInt(const char* section, const char* key, int& value, const std::
 /// The plug-in options held by TRAPlugin (OPTIONS and GENERAL sections).
 struct TPluginOptions
 {
-    int logging = 1; ///< OPTIONS/OPT_LOGGING
+    int logging = 1;  ///< OPTIONS/OPT_LOGGING
     int logDebug = 0; ///< OPTIONS/OPT_LOG_DEBUG
 };
 

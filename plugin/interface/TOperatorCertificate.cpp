@@ -15,8 +15,8 @@ TOperatorCertificate::~TOperatorCertificate()
         OPENSSL_cleanse(m_privateKeyPem.data(), m_privateKeyPem.size());
 }
 
-std::unique_ptr<TOperatorCertificate> TOperatorCertificate::Duplicate(
-    const OperatorCertificate* source)
+std::unique_ptr<TOperatorCertificate>
+TOperatorCertificate::Duplicate(const OperatorCertificate* source)
 {
     if (!source || !source->certificatePem || !*source->certificatePem)
         return nullptr;

@@ -11,6 +11,7 @@
 #include "plugin/workflow/Catalogue.h"
 #include "quendel/ra_plugin.h"
 
+#include <exception>
 #include <map>
 #include <new>
 
@@ -37,7 +38,10 @@ template <typename T> void Store(T* target, T value)
         *target = value;
 }
 
-std::string TextOf(const CString* text) { return text ? text->Str() : std::string(); }
+std::string TextOf(const CString* text)
+{
+    return text ? text->Str() : std::string();
+}
 
 // Appends a new generator; one that cannot be allocated is left out.
 template <typename T>
@@ -51,13 +55,31 @@ void AppendGenerator(std::vector<std::unique_ptr<TReqGenerator>>& list, std::uin
     }
 }
 
+// Runs GetRequest; a failure that escapes it as an exception still ends at the one reporting
+// point, as a failed generation step.
+int RunGenerator(TReqGenerator& generator, const std::string& outputPath, std::string& errorText)
+{
+    try {
+        return generator.GetRequest(outputPath, errorText);
+    } catch (const std::exception& e) {
+        LogText("GenerateRequest: %s failed: %s", generator.Identifier().c_str(), e.what());
+    } catch (...) {
+        LogText("GenerateRequest: %s failed", generator.Identifier().c_str());
+    }
+    errorText.clear();
+    return RC_REQUEST_FAILED;
+}
+
 } // namespace
 
 TRAPlugin::TRAPlugin() = default;
 
 TRAPlugin::~TRAPlugin() = default;
 
-TRAPlugin& TRAPlugin::Instance() { return g_plugin; }
+TRAPlugin& TRAPlugin::Instance()
+{
+    return g_plugin;
+}
 
 int TRAPlugin::Dispatch(std::intptr_t op, void* p1, void* p2, void* p3, void* p4, void* p5,
                         void* p6)
@@ -73,8 +95,7 @@ int TRAPlugin::Dispatch(std::intptr_t op, void* p1, void* p2, void* p3, void* p4
                        static_cast<std::uint32_t*>(p3), static_cast<int*>(p4),
                        static_cast<CString*>(p5));
     case OP_GET_NAME:
-        return GetName(static_cast<CString*>(p1), static_cast<CString*>(p2),
-                       static_cast<int*>(p3));
+        return GetName(static_cast<CString*>(p1), static_cast<CString*>(p2), static_cast<int*>(p3));
     case OP_GENERATE: {
         Empty(static_cast<CString*>(p3));
         Empty(static_cast<CString*>(p5));
@@ -200,8 +221,7 @@ int TRAPlugin::VirtualGetName(const CString* id, CString* name, CString* group, 
 }
 
 int TRAPlugin::GenerateRequest(const std::string& identifier, const CString* outputPath,
-                               CString* outA, int* outInt, CString* outB,
-                               const CString* parameters)
+                               CString* outA, int* outInt, CString* outB, const CString* parameters)
 {
     Store(outInt, 0);
     Empty(outA);
@@ -228,7 +248,7 @@ int TRAPlugin::GenerateRequest(const std::string& identifier, const CString* out
             result = RC_CONFIG;
         } else {
             SetLastPlatformError(0);
-            result = generator->GetRequest(TextOf(outputPath), errorText);
+            result = RunGenerator(*generator, TextOf(outputPath), errorText);
         }
     }
 

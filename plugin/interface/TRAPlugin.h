@@ -50,12 +50,11 @@ public:
 
 private:
     int Init(IHostWindow* window, const HostContext* context);
-    int GetInfo(CString* id, std::uint32_t* major, std::uint32_t* minor, int* kind,
-                CString* flags);
+    int GetInfo(CString* id, std::uint32_t* major, std::uint32_t* minor, int* kind, CString* flags);
     int GetName(CString* name, CString* group, int* number);
     int VirtualInit(IHostWindow* window, const HostContext* context, int* count);
-    int VirtualGetInfo(std::uint32_t index, CString* id, std::uint32_t* major,
-                       std::uint32_t* minor, int* kind, CString* flags);
+    int VirtualGetInfo(std::uint32_t index, CString* id, std::uint32_t* major, std::uint32_t* minor,
+                       int* kind, CString* flags);
     int VirtualGetName(const CString* id, CString* name, CString* group, int* number);
 
     void BuildDummyList();

@@ -26,7 +26,10 @@ TReqGenActivation::TReqGenActivation(std::uint32_t majorVersion, std::uint32_t m
 {
 }
 
-std::string TReqGenActivation::GetProgramName() const { return m_programName; }
+std::string TReqGenActivation::GetProgramName() const
+{
+    return m_programName;
+}
 
 int TReqGenActivation::ReadConfig(const char* path)
 {

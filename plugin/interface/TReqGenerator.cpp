@@ -9,11 +9,20 @@ TReqGenerator::TReqGenerator(GeneratorDescriptor descriptor) : m_descriptor(std:
 
 TReqGenerator::~TReqGenerator() = default;
 
-std::string TReqGenerator::GetProgramName() const { return std::string(); }
+std::string TReqGenerator::GetProgramName() const
+{
+    return std::string();
+}
 
-int TReqGenerator::ReadConfig(const char* path) { return (path && *path) ? 1 : 0; }
+int TReqGenerator::ReadConfig(const char* path)
+{
+    return (path && *path) ? 1 : 0;
+}
 
-void TReqGenerator::SetHcaFlag(int hca) { m_hcaFlag = hca; }
+void TReqGenerator::SetHcaFlag(int hca)
+{
+    m_hcaFlag = hca;
+}
 
 void TReqGenerator::SetOperatorCertificate(const OperatorCertificate* certificate)
 {

@@ -71,8 +71,7 @@ unsigned long long UnsignedValue(const TFormatArg& arg, Length length)
 
 bool IsInteger(const TFormatArg& arg)
 {
-    return arg.GetKind() == TFormatArg::Kind::Signed ||
-           arg.GetKind() == TFormatArg::Kind::Unsigned;
+    return arg.GetKind() == TFormatArg::Kind::Signed || arg.GetKind() == TFormatArg::Kind::Unsigned;
 }
 
 } // namespace
@@ -101,7 +100,8 @@ std::string FormatPrintf(std::string_view format, std::span<const TFormatArg> ar
             continue;
         }
         std::string spec = "%";
-        while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
+        while (i < format.size() &&
+               std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
             spec += format[i++];
         // Width and precision; '*' takes an integer argument.
         for (int part = 0; part < 2; ++part) {
@@ -210,9 +210,10 @@ std::string FormatPrintf(std::string_view format, std::span<const TFormatArg> ar
             const TFormatArg* a = take();
             if (!a || a->GetKind() == TFormatArg::Kind::Text)
                 break;
-            double v = a->GetKind() == TFormatArg::Kind::Double   ? a->Double()
-                       : a->GetKind() == TFormatArg::Kind::Signed ? static_cast<double>(a->Signed())
-                                                                  : static_cast<double>(a->Unsigned());
+            double v = a->GetKind() == TFormatArg::Kind::Double ? a->Double()
+                       : a->GetKind() == TFormatArg::Kind::Signed
+                           ? static_cast<double>(a->Signed())
+                           : static_cast<double>(a->Unsigned());
             AppendFormatted(out, spec + conv, v);
             break;
         }

@@ -26,10 +26,7 @@ public:
     };
 
     template <std::signed_integral T> TFormatArg(T v) : m_kind(Kind::Signed), m_signed(v) {}
-    template <std::unsigned_integral T>
-    TFormatArg(T v) : m_kind(Kind::Unsigned), m_unsigned(v)
-    {
-    }
+    template <std::unsigned_integral T> TFormatArg(T v) : m_kind(Kind::Unsigned), m_unsigned(v) {}
     TFormatArg(double v) : m_kind(Kind::Double), m_double(v) {}
     TFormatArg(const char* v) : m_kind(Kind::Text), m_text(v ? v : "") {}
     TFormatArg(const std::string& v) : m_kind(Kind::Text), m_text(v) {}

@@ -11,9 +11,15 @@ IHostWindow* g_hostWindow = nullptr;
 
 } // namespace
 
-void SetPluginHostWindow(IHostWindow* window) { g_hostWindow = window; }
+void SetPluginHostWindow(IHostWindow* window)
+{
+    g_hostWindow = window;
+}
 
-IHostWindow* PluginHostWindow() { return g_hostWindow; }
+IHostWindow* PluginHostWindow()
+{
+    return g_hostWindow;
+}
 
 QWidget* PluginDialogParent()
 {

@@ -1,8 +1,8 @@
 #include "plugin/transport/Log.h"
 
+#include "platform/LastError.h"
 #include "plugin/transport/MessageBoxes.h"
 #include "plugin/workflow/Catalogue.h"
-#include "platform/LastError.h"
 #include "quendel/ra_plugin.h"
 
 #include <cstdarg>
@@ -15,10 +15,10 @@ constexpr std::size_t MAX_MESSAGE = 1023;
 constexpr int DUMP_BYTES_PER_LINE = 16;
 
 // Names of the control characters 0..31 in the character column of a dump.
-constexpr const char* CONTROL_NAMES[32] = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT.", "LF.",
-    "VT.", "FF.", "CR.", "SO.", "SI.", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
-    "SYN", "ETB", "CAN", "EM.", "SUB", "ESC", "FS.", "GS.", "RS.", "US."};
+constexpr const char* CONTROL_NAMES[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                           "BS",  "HT.", "LF.", "VT.", "FF.", "CR.", "SO.", "SI.",
+                                           "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                           "CAN", "EM.", "SUB", "ESC", "FS.", "GS.", "RS.", "US."};
 
 // Keeps the thread's last platform error (number and detail) across a call that may change it.
 class TLastErrorKeeper
@@ -194,7 +194,10 @@ TLogWnd& TheLog()
     return *instance;
 }
 
-void DeleteLog() { LogInstance().reset(); }
+void DeleteLog()
+{
+    LogInstance().reset();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Free functions

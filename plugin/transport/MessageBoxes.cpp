@@ -74,16 +74,16 @@ TButtonSet ButtonsOf(unsigned style)
         return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel,
                 IDCANCEL};
     case MB_ABORTRETRYIGNORE:
-        return {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
-                QMessageBox::Abort, QMessageBox::NoButton, IDABORT};
+        return {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort,
+                QMessageBox::NoButton, IDABORT};
     case MB_YESNOCANCEL:
         return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
                 QMessageBox::Cancel, IDCANCEL};
     case MB_YESNO:
         return {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No, IDNO};
     case MB_RETRYCANCEL:
-        return {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry,
-                QMessageBox::Cancel, IDCANCEL};
+        return {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Cancel,
+                IDCANCEL};
     default:
         return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, IDOK};
     }
@@ -143,11 +143,11 @@ public:
         const TCredentialTexts& texts = CredentialTexts();
         QDialog dialog(PluginDialogParent());
         dialog.setObjectName("credentialsDialog");
-        dialog.setWindowTitle(QString::fromUtf8(kind == TCredentialKind::Proxy ? texts.proxyTitle
-                                                                               : texts.serverTitle));
+        dialog.setWindowTitle(QString::fromUtf8(
+            kind == TCredentialKind::Proxy ? texts.proxyTitle : texts.serverTitle));
         auto* form = new QFormLayout(&dialog);
-        form->addRow(new QLabel(QString::fromUtf8(texts.prompt) + ' ' +
-                                QString::fromUtf8(target.c_str())));
+        form->addRow(
+            new QLabel(QString::fromUtf8(texts.prompt) + ' ' + QString::fromUtf8(target.c_str())));
         auto* userEdit = new QLineEdit(QString::fromUtf8(user.c_str()));
         userEdit->setObjectName("user");
         auto* passwordEdit = new QLineEdit(QString::fromUtf8(password.c_str()));
@@ -195,7 +195,10 @@ IMessageBoxes* g_installed = nullptr;
 
 } // namespace
 
-IMessageBoxes& MessageBoxes() { return g_installed ? *g_installed : g_qtBoxes; }
+IMessageBoxes& MessageBoxes()
+{
+    return g_installed ? *g_installed : g_qtBoxes;
+}
 
 IMessageBoxes* SetMessageBoxes(IMessageBoxes* boxes)
 {
@@ -210,13 +213,22 @@ int PluginMessageBox(const std::string& text, unsigned style)
     return MessageBoxes().Show(text, style);
 }
 
-void ShowErrorBox(const std::string& text) { PluginMessageBox(text, MB_ICONERROR | MB_OK); }
+void ShowErrorBox(const std::string& text)
+{
+    PluginMessageBox(text, MB_ICONERROR | MB_OK);
+}
 
-void ShowInfoBox(const std::string& text) { PluginMessageBox(text, MB_ICONINFORMATION | MB_OK); }
+void ShowInfoBox(const std::string& text)
+{
+    PluginMessageBox(text, MB_ICONINFORMATION | MB_OK);
+}
 
 int AskQuestion(const std::string& text)
 {
     return PluginMessageBox(text, MB_ICONEXCLAMATION | MB_YESNOCANCEL);
 }
 
-int RunPluginDialog(QDialog& dialog) { return MessageBoxes().RunDialog(dialog); }
+int RunPluginDialog(QDialog& dialog)
+{
+    return MessageBoxes().RunDialog(dialog);
+}

@@ -155,14 +155,18 @@ std::atomic<int> g_language{PLUGIN_LANG_CZECH};
 std::string_view Lookup(unsigned id)
 {
     const auto* end = std::end(CATALOGUE);
-    const auto* it = std::lower_bound(std::begin(CATALOGUE), end, id,
-                                      [](const TCatalogueEntry& e, unsigned v) { return e.id < v; });
+    const auto* it =
+        std::lower_bound(std::begin(CATALOGUE), end, id,
+                         [](const TCatalogueEntry& e, unsigned v) { return e.id < v; });
     return (it != end && it->id == id) ? it->text : std::string_view();
 }
 
 } // namespace
 
-int PluginLanguage() { return g_language.load(); }
+int PluginLanguage()
+{
+    return g_language.load();
+}
 
 void SetPluginLanguage(int language)
 {
@@ -182,7 +186,10 @@ bool SelectPluginLanguage(const std::string& code)
     return false;
 }
 
-const char* PluginLanguageCode() { return PluginLanguage() == PLUGIN_LANG_ENGLISH ? "en" : "cs"; }
+const char* PluginLanguageCode()
+{
+    return PluginLanguage() == PLUGIN_LANG_ENGLISH ? "en" : "cs";
+}
 
 // The table lives in memory, so a load never touches the thread's last platform error and an
 // error detail taken afterwards still sees the failure that preceded it.
@@ -191,7 +198,10 @@ std::string LoadPluginStringIn(unsigned baseId, int language)
     return std::string(Lookup(baseId + 1000u * static_cast<unsigned>(language)));
 }
 
-std::string LoadPluginString(unsigned baseId) { return LoadPluginStringIn(baseId, PluginLanguage()); }
+std::string LoadPluginString(unsigned baseId)
+{
+    return LoadPluginStringIn(baseId, PluginLanguage());
+}
 
 std::string FormatPluginString(unsigned baseId, std::span<const TFormatArg> args)
 {

@@ -39,7 +39,10 @@ template <typename... Args> std::string FormatPluginString(unsigned baseId, cons
 }
 
 /// The base identifier of the text for result code `code` (101..199).
-constexpr unsigned ResultCodeTextId(int code) { return 32700u + static_cast<unsigned>(code); }
+constexpr unsigned ResultCodeTextId(int code)
+{
+    return 32700u + static_cast<unsigned>(code);
+}
 
 // Base (Czech) identifiers of the texts that the flows use.
 constexpr unsigned IDS_ERROR_FIRST = 32800; ///< "error 0", end marker, never shown

@@ -1,0 +1,302 @@
+// rahost with the real plug-in and with a stand-in plug-in: the window lists the generators and
+// shows log lines, status texts and the written request; the command-line mode returns the
+// documented exit codes. The plug-in's boxes are answered through their widgets.
+#include "TestPaths.h"
+#include "host/CHostMainWindow.h"
+#include "host/HostCommandLine.h"
+#include "host/HostOptions.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// While alive, presses OK on every message box that becomes the active modal widget.
+class TBoxAnswerer
+{
+public:
+    TBoxAnswerer()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts << box->text();
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class RahostTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString WriteConfig(const QByteArray& text)
+    {
+        const QString path = m_dir->filePath("rahost.cfg");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        file.write(text);
+        return path;
+    }
+
+    HostOptions Options(const QString& plugin, const QByteArray& config)
+    {
+        HostOptions options;
+        options.configPath = WriteConfig(config);
+        options.pluginPath = plugin;
+        options.formProgramDir = m_dir->path();
+        options.outputPath = m_dir->filePath("request.xml");
+        return options;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void windowListsTheGeneratorsAndShowsTheErrorBox()
+    {
+        CHostMainWindow window(Options(
+            QUENDEL_PLUGIN_PATH, "[GENERAL]\nDEF_LANGDLL_CODE=EN\n[OPTIONS]\nOPT_LOGGING=1\n"));
+        std::string error;
+        QVERIFY2(window.StartSession(error), error.c_str());
+        window.show();
+
+        QTreeWidget* list = window.GeneratorList();
+        QCOMPARE(list->topLevelItemCount(), 3);
+        const QStringList ids = {"QUENDEL_DUMMY", "QUENDEL", "QUENDEL_REACTIVATON"};
+        const QStringList names = {
+            "Generate a certificate request for Kavisto application",
+            "Generate a certificate request for Kavisto application",
+            "Generate a certificate request to reactivate Kavisto application"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(list->topLevelItem(i)->text(0), ids[i]);
+            QCOMPARE(list->topLevelItem(i)->text(1), names[i]);
+        }
+        QCOMPARE(window.SelectedIdentifier(), QStringLiteral("QUENDEL"));
+
+        window.SendMessage(WM_HOST_STATUS, HOST_STATUS_SHOW,
+                           reinterpret_cast<std::intptr_t>("Busy"));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Busy"));
+
+        TBoxAnswerer answerer;
+        QCOMPARE(window.GenerateTo("QUENDEL_DUMMY", m_dir->filePath("out.xml")), RA_RESULT_FAILED);
+        QCOMPARE(answerer.texts,
+                 QStringList{"Required input data are not present\n\nError code: 123"});
+        // The plug-in cleared the status before its box and logged the box.
+        QVERIFY(window.statusBar()->currentMessage().isEmpty());
+        const QString log = window.LogPane()->toPlainText();
+        QVERIFY2(log.contains("============== ErrorBox ===============\nRequired input data are "
+                              "not present\nError code: 123\n"),
+                 qPrintable(log));
+        QVERIFY(window.RequestView()->toPlainText().isEmpty());
+    }
+
+    void windowShowsStatusLogAndTheWrittenRequest()
+    {
+        HostOptions options = Options(RAHOST_FAKE_PLUGIN_PATH, "[OPTIONS]\nOPT_LOGGING=1\n");
+        options.parameterText = "RESULT=0";
+        options.hasParameterText = true;
+        CHostMainWindow window(options);
+        std::string error;
+        QVERIFY2(window.StartSession(error), error.c_str());
+        QCOMPARE(window.GeneratorList()->topLevelItemCount(), 2);
+        QCOMPARE(window.GenerateTo("FAKE", m_dir->filePath("fake.xml")), RA_RESULT_OK);
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Fake status"));
+        QCOMPARE(window.LogPane()->toPlainText(), QStringLiteral("fake log line"));
+        QCOMPARE(window.RequestView()->toPlainText(), QStringLiteral("<fake-request/>\n"));
+    }
+
+    void commandLineExitCodes_data()
+    {
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("success") << "RESULT=0" << 0;
+        QTest::newRow("cancelled") << "RESULT=2" << 2;
+        QTest::newRow("not offered") << "RESULT=4" << 4;
+        QTest::newRow("failed") << "RESULT=-1" << 1;
+        QTest::newRow("other") << "RESULT=7" << 1;
+    }
+
+    void commandLineExitCodes()
+    {
+        QFETCH(QString, parameters);
+        QFETCH(int, exitCode);
+        HostOptions options = Options(RAHOST_FAKE_PLUGIN_PATH, "[OPTIONS]\nOPT_LOGGING=1\n");
+        options.generateId = "FAKE";
+        options.parameterText = parameters;
+        options.hasParameterText = true;
+        std::ostringstream err;
+        QCOMPARE(RunCommandLine(options, err), exitCode);
+        QVERIFY(err.str().find("status: Fake status\nfake log line\n") != std::string::npos);
+        QCOMPARE(QFile::exists(options.outputPath), exitCode == 0);
+    }
+
+    void commandLineWithThePlugin()
+    {
+        HostOptions options = Options(QUENDEL_PLUGIN_PATH,
+                                      "[GENERAL]\nDEF_LANGDLL_CODE=CZ\n[OPTIONS]\nOPT_LOGGING=1\n");
+        options.generateId = "QUENDEL_DUMMY";
+        {
+            std::ostringstream err;
+            TBoxAnswerer answerer;
+            QCOMPARE(RunCommandLine(options, err), HOST_EXIT_FAILED);
+            QCOMPARE(answerer.texts,
+                     QStringList{"Požadované vstupní data nejsou zadána\n\nKód zprávy: 123"});
+            QVERIFY2(err.str().find("Kód zprávy: 123") != std::string::npos, err.str().c_str());
+        }
+        options.generateId = "NOPE";
+        std::ostringstream err;
+        TBoxAnswerer answerer;
+        QCOMPARE(RunCommandLine(options, err), HOST_EXIT_FAILED);
+        QVERIFY(answerer.texts.isEmpty());
+        QVERIFY2(err.str().find("plugin ID=NOPE nebyl nalezen\n") != std::string::npos,
+                 err.str().c_str());
+    }
+
+    void commandLineRefusesWhatItCannotUse_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QByteArray>("certificate");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing config") << "missing.cfg" << QUENDEL_PLUGIN_PATH << QByteArray()
+                                        << "cannot read the configuration file";
+        QTest::newRow("config is a directory")
+            << "." << QUENDEL_PLUGIN_PATH << QByteArray() << "cannot read the configuration file";
+        QTest::newRow("missing plug-in")
+            << ""
+            << "/nonexistent/libquendel.so" << QByteArray() << "cannot load the plug-in";
+        QTest::newRow("not a plug-in")
+            << ""
+            << "libc.so.6" << QByteArray() << "does not export RAControlDispatch";
+        QTest::newRow("certificate not PEM")
+            << "" << QUENDEL_PLUGIN_PATH << QByteArray("junk") << "is not a PEM certificate";
+    }
+
+    void commandLineRefusesWhatItCannotUse()
+    {
+        QFETCH(QString, config);
+        QFETCH(QString, plugin);
+        QFETCH(QByteArray, certificate);
+        QFETCH(QString, message);
+        HostOptions options = Options(plugin, "[OPTIONS]\nOPT_LOGGING=1\n");
+        if (!config.isEmpty())
+            options.configPath = m_dir->filePath(config);
+        if (!certificate.isNull()) {
+            QFile cert(m_dir->filePath("op.pem"));
+            QVERIFY(cert.open(QIODevice::WriteOnly));
+            cert.write(certificate);
+            cert.close();
+            options.certificateFile = cert.fileName();
+            options.keyFile = cert.fileName();
+        }
+        options.generateId = "QUENDEL_DUMMY";
+        std::ostringstream err;
+        QCOMPARE(RunCommandLine(options, err), HOST_EXIT_FAILED);
+        QVERIFY2(err.str().find(message.toStdString()) != std::string::npos, err.str().c_str());
+    }
+
+    void parsesItsOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("window") << QStringList{} << true << "";
+        QTest::newRow("generate") << QStringList{"--config", "a.cfg", "--generate",      "QUENDEL",
+                                                 "--output", "o.xml", "--param=HCA=TRUE"}
+                                  << true << "";
+        QTest::newRow("no output") << QStringList{"--config", "a.cfg", "--generate", "QUENDEL"}
+                                   << false << "--generate needs --output";
+        QTest::newRow("no config") << QStringList{"--generate", "QUENDEL", "--output", "o"} << false
+                                   << "--generate needs --config";
+        QTest::newRow("missing value")
+            << QStringList{"--config"} << false << "--config needs a value";
+        QTest::newRow("unknown") << QStringList{"--frobnicate"} << false
+                                 << "unknown argument: --frobnicate";
+        QTest::newRow("key without cert")
+            << QStringList{"--key", "k.pem"} << false << "--cert and --key go together";
+    }
+
+    void parsesItsOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, ok);
+        QFETCH(QString, error);
+        HostOptions options;
+        QString message;
+        bool help = false;
+        QCOMPARE(ParseHostOptions(arguments, "/opt/ra/bin", options, message, help), ok);
+        QCOMPARE(message, error);
+        if (ok) {
+            QCOMPARE(options.formProgramDir, QStringLiteral("/opt/ra/bin"));
+            QCOMPARE(options.pluginPath, QStringLiteral("/opt/ra/lib/libquendel.so"));
+        }
+        if (arguments.contains("--param=HCA=TRUE")) {
+            QVERIFY(options.hasParameterText);
+            QCOMPARE(options.parameterText, QStringLiteral("HCA=TRUE"));
+        }
+    }
+
+    void programRunsFromTheCommandLine()
+    {
+        const QString config = WriteConfig("[OPTIONS]\nOPT_LOGGING=1\n");
+        struct Row
+        {
+            QStringList arguments;
+            int exitCode;
+            const char* output;
+        };
+        const Row rows[] = {
+            {{"--help"}, 0, "Usage: rahost"},
+            {{"--config", config, "--generate", "QUENDEL"}, 1, "--generate needs --output"},
+            {{"--config", config, "--generate", "NOPE", "--output", m_dir->filePath("o.xml")},
+             1,
+             "plugin ID=NOPE nebyl nalezen"},
+        };
+        for (const Row& row : rows) {
+            QProcess process;
+            process.start(RAHOST_PROGRAM_PATH, row.arguments);
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), row.exitCode);
+            const QByteArray output =
+                process.readAllStandardOutput() + process.readAllStandardError();
+            QVERIFY2(output.contains(row.output), output.constData());
+        }
+    }
+};
+
+QTEST_MAIN(RahostTest)
+#include "RahostTest.moc"

@@ -1,11 +1,100 @@
-// GetRequest of the activation generator: form program, PutReq, processing dialog, RA request.
-//
-// PLACEHOLDER: the activation run is not written yet. Until it is, the generator reports that it
-// cannot run, with the result of a generator without input (123), so a host sees an error box and
-// -1 instead of a half-done activation.
+// GetRequest of the activation generator: the form program collects the client's data, PutReq
+// submits it, the processing dialog follows the request, and the RA certificate request is
+// written for the host.
 #include "plugin/interface/TReqGenActivation.h"
+
+#include "platform/Files.h"
+#include "plugin/interface/ResultCodes.h"
+#include "plugin/protocol/PutReqBuilder.h"
+#include "plugin/protocol/TRaMssClient.h"
+#include "plugin/transport/HostWindow.h"
+#include "plugin/transport/Log.h"
+#include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/Utils.h"
+#include "plugin/workflow/Catalogue.h"
+#include "plugin/workflow/FormProgram.h"
+#include "plugin/workflow/WaitForRequest.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+/// Server error code of a PutReq for a client whose application is already activated.
+constexpr int SERVER_ERROR_ALREADY_ACTIVATED = 164;
+/// Pause before each PutReq, so the host shows the sending status first.
+constexpr std::chrono::milliseconds PUTREQ_PAUSE{250};
+
+// Steps of one activation run up to the written RA request; the caller cleans up.
+int RunActivation(TReqGenActivation& generator, const std::u16string& dataFile,
+                  const std::string& outputPath, std::string& errorText)
+{
+    if (generator.DemoMode())
+        LogText("demo mode is on, works offline!!!");
+    if (generator.MssCertType().empty() || generator.SystemName().empty() ||
+        generator.RaCertType().empty())
+        return RC_CONFIG;
+
+    ShowHostStatus(LoadPluginString(IDS_STATUS_IN_PROGRESS));
+    if (const int result =
+            GetData(generator.FormProgramDir(), generator.GetProgramName(), dataFile))
+        return result;
+
+    const TPutReqSettings putReqSettings{PluginLanguageCode(), generator.MssCertType(),
+                                         generator.SystemName()};
+    bool forceCreate = false;
+    TPutReqResult answer;
+    std::string applicationIdentity;
+    for (;;) {
+        ShowHostStatus(LoadPluginString(IDS_STATUS_SENDING));
+        std::this_thread::sleep_for(PUTREQ_PAUSE);
+
+        TXmlBytes request;
+        if (!CreateCmdPutReq(dataFile, forceCreate, putReqSettings, applicationIdentity, request))
+            return RC_REQUEST_FAILED;
+
+        answer = TPutReqResult();
+        // A text left from a refused first submission must not explain a later failure.
+        errorText.clear();
+        TRaMssClient client;
+        const int code = client.PutReq(generator.InetSettings(), request,
+                                       generator.OperatorCertificateCopy(), answer, errorText);
+        ClearHostStatus();
+
+        const TTivraAnswerInfo& info = client.LastAnswerInfo();
+        if (code == RC_SERVER_REFUSED && info.error_code == SERVER_ERROR_ALREADY_ACTIVATED) {
+            LogText("APP_ID %s", applicationIdentity.c_str());
+            const std::string question =
+                FormatPluginString(IDS_ASK_REPEATED_ACTIVATION, applicationIdentity,
+                                   applicationIdentity, info.ServerErrorText());
+            if (AskQuestion(question) != IDYES)
+                return RC_CANCELLED;
+            forceCreate = true;
+            continue;
+        }
+        if (code != RC_OK)
+            return code;
+        LogText("MSS_ID %s, USER_ID %s, APP_ID %s", answer.ReqId.c_str(), answer.ID.c_str(),
+                applicationIdentity.c_str());
+        break;
+    }
+
+    ShowHostStatus(LoadPluginString(IDS_STATUS_IN_PROGRESS));
+    return WaitForRequest(generator, answer.ReqId, answer.ID, answer.LoginPass, dataFile,
+                          outputPath, errorText);
+}
+
+} // namespace
 
 int TReqGenActivation::GetRequest(const std::string& outputPath, std::string& errorText)
 {
-    return TReqGenerator::GetRequest(outputPath, errorText);
+    const std::u16string dataFile = MakeTempFile(u"ra");
+    const int result = RunActivation(*this, dataFile, outputPath, errorText);
+
+    if (FileExists(dataFile))
+        RemoveFile(WideToMb(dataFile));
+    ClearHostStatus();
+    if (result == RC_OK)
+        ShowInfoBox(LoadPluginString(IDS_CONFIRM_SECURITY_ID));
+    return result;
 }

@@ -1,10 +1,60 @@
-// GetRequest of the reactivation generator: request number, processing dialog, RA request.
-//
-// PLACEHOLDER: the reactivation run is not written yet. Until it is, the generator reports that it
-// cannot run, with the result of a generator without input (123).
+// GetRequest of the reactivation generator: the operator types the service request number, the
+// plug-in writes its own request-data file, the processing dialog follows the request, and the
+// RA certificate request is written for the host.
 #include "plugin/interface/TReqGenReactivation.h"
+
+#include "platform/Files.h"
+#include "plugin/interface/ResultCodes.h"
+#include "plugin/protocol/AdditionalData.h"
+#include "plugin/transport/HostWindow.h"
+#include "plugin/transport/Log.h"
+#include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/Utils.h"
+#include "plugin/workflow/Catalogue.h"
+#include "plugin/workflow/TDlgRequestNumber.h"
+#include "plugin/workflow/WaitForRequest.h"
+
+namespace {
+
+constexpr std::size_t PASSWORD_LENGTH = 8;
+
+// Steps of one reactivation run up to the written RA request; the caller cleans up.
+int RunReactivation(TReqGenReactivation& generator, const std::u16string& dataFile,
+                    const std::string& outputPath, std::string& requestNumber,
+                    std::string& errorText)
+{
+    if (generator.DemoMode())
+        LogText("demo mode is on, works offline!!!");
+    if (generator.RaCertType().empty())
+        return RC_CONFIG;
+
+    {
+        TDlgRequestNumber dialog(PluginDialogParent());
+        if (RunPluginDialog(dialog) != QDialog::Accepted)
+            return RC_CANCELLED;
+        requestNumber = dialog.RequestNumber();
+    }
+
+    ShowHostStatus(LoadPluginString(IDS_STATUS_IN_PROGRESS));
+    // A file that cannot be written fails to load when the RA request is built (109).
+    WriteAdditionalData(dataFile, RandomText(PASSWORD_LENGTH));
+    return WaitForRequest(generator, requestNumber, {}, {}, dataFile, outputPath, errorText);
+}
+
+} // namespace
 
 int TReqGenReactivation::GetRequest(const std::string& outputPath, std::string& errorText)
 {
-    return TReqGenerator::GetRequest(outputPath, errorText);
+    const std::u16string dataFile = MakeTempFile(u"ra");
+    std::string requestNumber;
+    int result = RunReactivation(*this, dataFile, outputPath, requestNumber, errorText);
+
+    if (FileExists(dataFile))
+        RemoveFile(WideToMb(dataFile));
+    ClearHostStatus();
+    if (result == RC_REQUEST_NOT_FOUND) {
+        ShowInfoBox(FormatPluginString(IDS_REACTIVATION_NOT_READY, requestNumber));
+        result = RC_CANCELLED;
+    }
+    return result;
 }

@@ -64,8 +64,8 @@ private slots:
         QTest::newRow("plain") << QStringLiteral("900001") << true << QStringLiteral("900001");
         QTest::newRow("surrounding blanks")
             << QStringLiteral("  900001 \t") << true << QStringLiteral("900001");
-        QTest::newRow("inner blank kept") << QStringLiteral(" SR 12 ") << true
-                                          << QStringLiteral("SR 12");
+        QTest::newRow("inner blank kept")
+            << QStringLiteral(" SR 12 ") << true << QStringLiteral("SR 12");
     }
 
     void okButton()

@@ -4,3 +4,28 @@ quendel_add_qttest(workflow_request_number_dialog
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RequestNumberDialogTest.cpp
   LIBS quendel_core
   LABELS workflow)
+
+quendel_add_qttest(workflow_processing_dialog
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProcessingDialogTest.cpp
+  LIBS quendel_core
+  LABELS workflow)
+
+# A stand-in for the form program: records its arguments and leaves the request data the test
+# chose (tests/plugin/workflow/FakeFormProgram.cpp).
+add_executable(workflow_fake_form ${CMAKE_CURRENT_LIST_DIR}/FakeFormProgram.cpp)
+set_target_properties(workflow_fake_form PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC OFF)
+
+foreach(flow activation reactivation)
+  if(flow STREQUAL "activation")
+    set(_source ActivationFlowTest.cpp)
+  else()
+    set(_source ReactivationFlowTest.cpp)
+  endif()
+  quendel_add_qttest(workflow_${flow}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_source} ${CMAKE_CURRENT_LIST_DIR}/WorkflowFixture.cpp
+    LIBS quendel_core mss_simulator
+    LABELS workflow)
+  target_include_directories(workflow_${flow} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  add_dependencies(workflow_${flow} workflow_fake_form)
+endforeach()

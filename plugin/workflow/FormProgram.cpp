@@ -1,0 +1,56 @@
+#include "plugin/workflow/FormProgram.h"
+
+#include "plugin/interface/ResultCodes.h"
+#include "plugin/transport/Log.h"
+#include "plugin/transport/Utils.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t PASSWORD_LENGTH = 8;
+
+bool HasBlank(const std::string& text)
+{
+    return text.find_first_of(" \t") != std::string::npos;
+}
+
+} // namespace
+
+std::u16string FormProgramCommandLine(const std::string& programDir, const std::string& programName,
+                                      const std::u16string& dataFile, const std::string& password,
+                                      std::size_t* loggedLength)
+{
+    std::string programPath = programDir + programName;
+    if (HasBlank(programPath))
+        programPath = "\"" + programPath + "\"";
+    std::u16string commandLine = MbToWide(programPath);
+    commandLine += u" reqfile=\"";
+    commandLine += dataFile;
+    commandLine += u"\"";
+    if (loggedLength)
+        *loggedLength = commandLine.size();
+    commandLine += u" passwd=\"";
+    commandLine += MbToWide(password);
+    commandLine += u"\"";
+    return commandLine;
+}
+
+int GetData(const std::string& programDir, const std::string& programName,
+            const std::u16string& dataFile)
+{
+    const std::string password = RandomText(PASSWORD_LENGTH);
+    std::size_t loggedLength = 0;
+    const std::u16string commandLine =
+        FormProgramCommandLine(programDir, programName, dataFile, password, &loggedLength);
+    LogText("GetRequest:GetData: %s",
+            WideToMb(std::u16string_view(commandLine).substr(0, loggedLength)).c_str());
+
+    if (!RunProcessAndWait(commandLine))
+        return RC_REQUEST_FAILED;
+
+    uint64_t size = 0;
+    if (!FileSize(dataFile, size) || size == 0)
+        return RC_CANCELLED;
+    return RC_OK;
+}

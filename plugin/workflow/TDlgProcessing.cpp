@@ -1,0 +1,364 @@
+#include "plugin/workflow/TDlgProcessing.h"
+
+#include "plugin/interface/ResultCodes.h"
+#include "plugin/interface/TOperatorCertificate.h"
+#include "plugin/protocol/TRaMssClient.h"
+#include "plugin/transport/Log.h"
+#include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/Utils.h"
+#include "plugin/workflow/Catalogue.h"
+#include "plugin/workflow/DialogUnits.h"
+
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimerEvent>
+
+#include <climits>
+
+namespace {
+
+QString Text(unsigned id)
+{
+    return QString::fromStdString(LoadPluginString(id));
+}
+
+QString FromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Holds the dialog's lock for one polling step or one cancel question.
+class TLockHolder
+{
+public:
+    explicit TLockHolder(bool& held) : m_held(held) { m_held = true; }
+    ~TLockHolder() { m_held = false; }
+    TLockHolder(const TLockHolder&) = delete;
+    TLockHolder& operator=(const TLockHolder&) = delete;
+
+private:
+    bool& m_held;
+};
+
+struct TStateText
+{
+    const char* state;
+    unsigned textId;
+};
+
+constexpr TStateText STATE_TEXTS[] = {
+    {STATE_WAIT_FOR_PUBLIC_KEY, IDS_STATE_WAIT_FOR_PUBLIC_KEY},
+    {STATE_WAIT_FOR_SIGN_REQUEST, IDS_STATE_WAIT_FOR_SIGN_REQUEST},
+    {STATE_WAIT_FOR_CA_ID, IDS_STATE_WAIT_FOR_CA_ID},
+    {STATE_WAIT_FOR_CERT, IDS_STATE_WAIT_FOR_CERT},
+    {STATE_EXCUTED_OK, IDS_STATE_EXECUTED_OK},
+};
+
+bool IsState(const std::string& state, const char* expected)
+{
+    return CompareNoCase(state, expected) == 0;
+}
+
+// A read-only, centred, bordered edit as the template has them.
+QLineEdit* MakeReadOnlyEdit(QWidget* parent, int id, const QRect& rect)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::number(id));
+    edit->setGeometry(rect);
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFrame(true);
+    // Read-only edits show the dialog's face colour behind their text.
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
+    return edit;
+}
+
+QLabel* MakeLabel(QWidget* parent, int id, const QRect& rect, Qt::Alignment alignment)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::number(id));
+    label->setGeometry(rect);
+    label->setAlignment(alignment);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, int id, const QRect& rect)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::number(id));
+    button->setGeometry(rect);
+    // The template has no OK button: Enter must not press whichever button has the focus.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+// The activation codes: larger (height x 1.3, truncated) and bold, in green.
+void EmphasiseCode(QLineEdit* edit)
+{
+    QFont font = edit->font();
+    const int height = QFontInfo(font).pixelSize();
+    font.setPixelSize(static_cast<int>(height * 1.3));
+    font.setWeight(QFont::Bold);
+    edit->setFont(font);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, QColor(0, 128, 0));
+    edit->setPalette(palette);
+}
+
+} // namespace
+
+TDlgProcessing::TDlgProcessing(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("3002"));
+    setModal(true);
+    // Title bar and modal frame, no window menu and so no close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    const TDialogUnits du(font());
+
+    m_group = new QGroupBox(this);
+    m_group->setObjectName(QString::number(IDC_GROUP));
+    m_group->setGeometry(du.Rect(7, 7, 389, 88));
+
+    m_userIdLabel = MakeLabel(this, IDC_USER_ID_LABEL, du.Rect(19, 20, 80, 8),
+                              Qt::AlignLeft | Qt::AlignVCenter);
+    m_userIdEdit = MakeReadOnlyEdit(this, IDC_USER_ID, du.Rect(99, 16, 284, 14));
+    m_passwordLabel = MakeLabel(this, IDC_PASSWORD_LABEL, du.Rect(19, 37, 80, 8),
+                                Qt::AlignLeft | Qt::AlignVCenter);
+    m_passwordEdit = MakeReadOnlyEdit(this, IDC_PASSWORD, du.Rect(99, 34, 284, 14));
+    m_instruction = MakeLabel(this, IDC_INSTRUCTION, du.Rect(19, 58, 364, 8),
+                              Qt::AlignHCenter | Qt::AlignVCenter);
+    m_state = MakeLabel(this, IDC_STATE, du.Rect(17, 76, 369, 12), Qt::AlignCenter);
+    m_state->setText(QStringLiteral("..."));
+    m_mssIdLabel = new QLabel(QStringLiteral("MSS ID:"), this);
+    m_mssIdLabel->setObjectName(QStringLiteral("-1"));
+    m_mssIdLabel->setGeometry(du.Rect(7, 103, 28, 8));
+    m_requestNumberEdit = MakeReadOnlyEdit(this, IDC_REQUEST_NUMBER, du.Rect(40, 100, 52, 14));
+    m_cancelActivation = MakeButton(this, IDC_CANCEL_ACTIVATION, du.Rect(150, 101, 105, 14));
+    m_cancel = MakeButton(this, IDC_CANCEL, du.Rect(346, 101, 50, 14));
+
+    m_userIdLabel->setBuddy(m_userIdEdit);
+    m_passwordLabel->setBuddy(m_passwordEdit);
+    m_mssIdLabel->setBuddy(m_requestNumberEdit);
+
+    connect(m_cancelActivation, &QPushButton::clicked, this, &TDlgProcessing::OnCancelActivation);
+    connect(m_cancel, &QPushButton::clicked, this, &TDlgProcessing::reject);
+
+    setFixedSize(du.X(403), du.Y(122));
+}
+
+TDlgProcessing::~TDlgProcessing()
+{
+    StopTimer();
+}
+
+void TDlgProcessing::SetPeriod(unsigned milliseconds)
+{
+    if (milliseconds >= MIN_PERIOD_MS)
+        m_period = milliseconds;
+}
+
+void TDlgProcessing::SetConnection(const TInetSettings& settings,
+                                   const TOperatorCertificate* certificate,
+                                   const std::string& languageCode)
+{
+    m_settings = settings;
+    m_certificate.reset();
+    if (certificate)
+        m_certificate = std::make_unique<TOperatorCertificate>(certificate->CertificatePem(),
+                                                               certificate->PrivateKeyPem());
+    m_languageCode = languageCode;
+}
+
+void TDlgProcessing::SetActivationCodes(const std::string& requestNumber, const std::string& userId,
+                                        const std::string& oneTimePassword)
+{
+    m_requestNumber = requestNumber;
+    m_userId = userId;
+    m_oneTimePassword = oneTimePassword;
+}
+
+void TDlgProcessing::SetReactivation(const std::string& requestNumber)
+{
+    m_reactivation = 1;
+    m_requestNumber = requestNumber;
+    m_userId.clear();
+    m_oneTimePassword.clear();
+}
+
+void TDlgProcessing::SetGetReqCall(TGetReqCall call)
+{
+    m_getReqCall = std::move(call);
+}
+
+bool TDlgProcessing::GetSignedRequest(std::string& request) const
+{
+    if (!IsState(m_answer.State, STATE_WAIT_FOR_CA_ID))
+        return false;
+    request = m_answer.Request;
+    return true;
+}
+
+void TDlgProcessing::setVisible(bool visible)
+{
+    if (visible && !m_initialised) {
+        m_initialised = true;
+        InitDialog();
+    }
+    QDialog::setVisible(visible);
+}
+
+void TDlgProcessing::InitDialog()
+{
+    // The values handed over before the dialog runs.
+    m_passwordEdit->setText(FromStd(m_oneTimePassword));
+    m_userIdEdit->setText(FromStd(m_userId));
+    m_requestNumberEdit->setText(FromStd(m_requestNumber));
+
+    setWindowTitle(Text(IDS_PROCESSING_TITLE));
+    m_cancel->setText(Text(IDS_CANCEL_BUTTON));
+    m_cancelActivation->setText(Text(IDS_CANCEL_ACTIVATION_BUTTON));
+    m_group->setTitle(Text(IDS_ACTIVATION_CODES));
+    m_userIdLabel->setText(Text(IDS_USER_ID));
+    m_passwordLabel->setText(Text(IDS_ONE_TIME_PASSWORD));
+    m_instruction->setText(Text(IDS_ENTER_CODES));
+    m_userIdEdit->setAccessibleName(m_userIdLabel->text());
+    m_passwordEdit->setAccessibleName(m_passwordLabel->text());
+    m_requestNumberEdit->setAccessibleName(m_mssIdLabel->text());
+    m_state->setAccessibleName(QStringLiteral("state"));
+
+    ShowStateText({});
+
+    EmphasiseCode(m_userIdEdit);
+    EmphasiseCode(m_passwordEdit);
+
+    if (m_reactivation) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_group), static_cast<QWidget*>(m_instruction),
+              static_cast<QWidget*>(m_passwordLabel), static_cast<QWidget*>(m_passwordEdit),
+              static_cast<QWidget*>(m_userIdLabel), static_cast<QWidget*>(m_userIdEdit)})
+            w->hide();
+        const int d = m_state->y() - m_userIdEdit->y();
+        for (QWidget* w :
+             {static_cast<QWidget*>(m_state), static_cast<QWidget*>(m_mssIdLabel),
+              static_cast<QWidget*>(m_requestNumberEdit), static_cast<QWidget*>(m_cancelActivation),
+              static_cast<QWidget*>(m_cancel)})
+            w->move(w->x(), w->y() - d);
+        setFixedSize(width(), height() - d);
+        m_cancelActivation->hide();
+    }
+    // The Cancel button belongs to the reactivation; an activation is ended with 3016.
+    m_cancel->setVisible(m_reactivation != 0);
+
+    // Qt timers take an int; a longer period waits as long as a timer can.
+    m_timer = startTimer(static_cast<int>(std::min<unsigned>(m_period, INT_MAX)));
+}
+
+void TDlgProcessing::timerEvent(QTimerEvent* event)
+{
+    if (m_timer != 0 && event->timerId() == m_timer)
+        GetReq();
+    else
+        QDialog::timerEvent(event);
+}
+
+void TDlgProcessing::StopTimer()
+{
+    if (m_timer != 0) {
+        killTimer(m_timer);
+        m_timer = 0;
+    }
+}
+
+int TDlgProcessing::CallGetReq()
+{
+    if (m_getReqCall)
+        return m_getReqCall(m_requestNumber, m_answer, m_errorText);
+    TRaMssClient client;
+    return client.GetReq(m_settings, m_requestNumber, m_languageCode, m_certificate.get(), m_answer,
+                         m_errorText);
+}
+
+void TDlgProcessing::GetReq()
+{
+    if (m_timer == 0 || m_locked)
+        return;
+    bool stop = false;
+    {
+        TLockHolder lock(m_locked);
+        ShowStateText(LoadPluginString(IDS_STATUS_CONNECTING));
+        m_errorText.clear();
+        const int r = CallGetReq();
+        m_resultCode = r;
+        if (r != RC_OK) {
+            ShowStateText(m_errorText);
+            LogText("TDlgProcessing::GetReq(): result %d:%s", r, m_errorText.c_str());
+            if (IsConnectionError(r)) {
+                const std::string question = ErrorMessageText(RC_MSS_COMMUNICATION, false) +
+                                             "\n\n" + m_errorText + "\n\n" +
+                                             LoadPluginString(IDS_ASK_CONTINUE_POLLING);
+                stop = AskQuestion(question) != IDYES;
+            } else {
+                stop = true;
+            }
+        } else {
+            ShowStateText({});
+            if (IsState(m_answer.State, STATE_WAIT_FOR_CA_ID)) {
+                m_endState = EndState::RequestReady;
+                stop = true;
+            } else if (m_reactivation && ToUpper(m_answer.State).rfind(STATE_WAIT_PREFIX, 0) == 0) {
+                m_endState = EndState::NotProcessed;
+                stop = true;
+            }
+        }
+        if (stop)
+            StopTimer();
+    }
+    if (stop)
+        accept();
+}
+
+void TDlgProcessing::OnCancelActivation()
+{
+    // The question of a polling step is open: the click cannot wait for it on this thread.
+    if (m_locked)
+        return;
+    bool cancel = false;
+    {
+        TLockHolder lock(m_locked);
+        if (AskQuestion(LoadPluginString(IDS_ASK_END_PROCESSING)) == IDYES) {
+            StopTimer();
+            m_endState = EndState::CancelRequested;
+            cancel = true;
+        }
+    }
+    if (cancel)
+        reject();
+}
+
+void TDlgProcessing::ShowStateText(const std::string& text)
+{
+    if (!text.empty()) {
+        m_state->setText(FromStd(text));
+        return;
+    }
+    const std::string& state = m_answer.State;
+    if (IsState(state, STATE_EXCUTED_ERROR)) {
+        m_state->setText(FromStd(LoadPluginString(IDS_STATE_ERROR) + ": " + m_answer.Code + " - " +
+                                 m_answer.Message));
+        return;
+    }
+    for (const TStateText& entry : STATE_TEXTS) {
+        if (IsState(state, entry.state)) {
+            m_state->setText(Text(entry.textId));
+            return;
+        }
+    }
+    m_state->setText(Text(IDS_STATUS_IN_PROGRESS));
+}

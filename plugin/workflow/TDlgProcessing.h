@@ -1,0 +1,144 @@
+// The processing dialog (template 3002): shows the activation codes and the MSS request number,
+// asks the server for the request's state on a timer (GetReq) and ends when the server holds the
+// signed certificate request, when an error ends the polling, or when the operator cancels.
+#pragma once
+
+#include "plugin/interface/TInetSettings.h"
+#include "plugin/protocol/TXmlTivraAnsw.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TOperatorCertificate;
+
+class TDlgProcessing : public QDialog
+{
+    Q_OBJECT
+
+public:
+    /// How the dialog ended, as WaitForRequest reads it.
+    enum class EndState
+    {
+        None = 0,
+        CancelRequested = 1, ///< the operator confirmed cancelling the activation
+        NotProcessed = 2,    ///< reactivation: the request still waits on the mobile side
+        RequestReady = 3     ///< the server holds the signed certificate request
+    };
+
+    /// Control identifiers of template 3002 (also the controls' object names). The "MSS ID:"
+    /// label has no identifier of its own and is named "-1".
+    static constexpr int IDC_GROUP = 3009;
+    static constexpr int IDC_USER_ID_LABEL = 3010;
+    static constexpr int IDC_PASSWORD_LABEL = 3011;
+    static constexpr int IDC_USER_ID = 3012;
+    static constexpr int IDC_PASSWORD = 3013;
+    static constexpr int IDC_STATE = 3015;
+    static constexpr int IDC_CANCEL_ACTIVATION = 3016;
+    static constexpr int IDC_REQUEST_NUMBER = 3020;
+    static constexpr int IDC_INSTRUCTION = 3021;
+    static constexpr int IDC_CANCEL = 2;
+
+    static constexpr unsigned DEFAULT_PERIOD_MS = 20000;
+    static constexpr unsigned MIN_PERIOD_MS = 1000;
+
+    /// One GetReq exchange for `requestNumber`: fills `answer`, may fill `errorText`, returns the
+    /// result code (0, 121, 122, 131-140).
+    using TGetReqCall = std::function<int(const std::string& requestNumber, TGetReqResult& answer,
+                                          std::string& errorText)>;
+
+    explicit TDlgProcessing(QWidget* parent = nullptr);
+    ~TDlgProcessing() override;
+
+    /// Polling period; taken only when at least 1000 ms, else the 20000 ms default stays.
+    void SetPeriod(unsigned milliseconds);
+    /// Connection for GetReq: a copy of the settings, a copy of the certificate (none when null,
+    /// any earlier copy released) and the answer language ("cs" or "en").
+    void SetConnection(const TInetSettings& settings, const TOperatorCertificate* certificate,
+                       const std::string& languageCode);
+    /// Activation mode: the request number and the two activation codes.
+    void SetActivationCodes(const std::string& requestNumber, const std::string& userId,
+                            const std::string& oneTimePassword);
+    /// Reactivation mode: the request number only.
+    void SetReactivation(const std::string& requestNumber);
+    /// Replaces the server exchange of each tick; by default GetReq of TRaMssClient with the
+    /// connection above.
+    void SetGetReqCall(TGetReqCall call);
+
+    unsigned Period() const { return m_period; }
+    bool IsReactivation() const { return m_reactivation != 0; }
+    /// True while the polling timer runs.
+    bool IsPolling() const { return m_timer != 0; }
+    /// Code of the last GetReq (0 success).
+    int ResultCode() const { return m_resultCode; }
+    /// Error text of the last GetReq.
+    const std::string& ErrorText() const { return m_errorText; }
+    EndState GetEndState() const { return m_endState; }
+    const TGetReqResult& Answer() const { return m_answer; }
+    /// The signed request data (PKCS#10 text): true only when the last answer's state is
+    /// STATE_SREQUIREMENT_WAIT_FOR_CA_ID (letter case ignored).
+    bool GetSignedRequest(std::string& request) const;
+
+    /// One polling step (the timer's handler). Returns at once while the timer is stopped or
+    /// another step or the cancel question is in progress, so ticks that arrive while a question
+    /// box is open send no second GetReq.
+    void GetReq();
+    /// Button 3016: asks whether to end the activation; Yes ends the dialog with Cancel and the
+    /// end state CancelRequested, any other answer keeps the polling going.
+    void OnCancelActivation();
+    /// Shows `text` in the status line; an empty text shows the text for the answer's state.
+    void ShowStateText(const std::string& text);
+
+    void setVisible(bool visible) override;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    /// Start of the dialog, once, before it first appears: texts, fonts, the reactivation
+    /// layout and the polling timer.
+    void InitDialog();
+    void StopTimer();
+    int CallGetReq();
+
+    // Settings handed over before the dialog runs.
+    std::string m_oneTimePassword;
+    std::string m_userId;
+    std::string m_requestNumber;
+    unsigned m_period = DEFAULT_PERIOD_MS;
+    TInetSettings m_settings;
+    std::string m_languageCode;
+    std::unique_ptr<TOperatorCertificate> m_certificate;
+    int m_reactivation = 0;
+    TGetReqCall m_getReqCall;
+
+    // Polling state.
+    int m_timer = 0;
+    TGetReqResult m_answer;
+    int m_resultCode = 0;
+    std::string m_errorText;
+    EndState m_endState = EndState::None;
+    /// Held while a polling step or the cancel question runs (single GUI thread: a held flag is
+    /// all the lock needs to be).
+    bool m_locked = false;
+    bool m_initialised = false;
+
+    // Controls.
+    QGroupBox* m_group = nullptr;
+    QLabel* m_userIdLabel = nullptr;
+    QLineEdit* m_userIdEdit = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QLabel* m_instruction = nullptr;
+    QLabel* m_state = nullptr;
+    QLabel* m_mssIdLabel = nullptr;
+    QLineEdit* m_requestNumberEdit = nullptr;
+    QPushButton* m_cancelActivation = nullptr;
+    QPushButton* m_cancel = nullptr;
+};

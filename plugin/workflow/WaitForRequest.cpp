@@ -1,0 +1,86 @@
+#include "plugin/workflow/WaitForRequest.h"
+
+#include "plugin/interface/ResultCodes.h"
+#include "plugin/interface/TReqGenMss.h"
+#include "plugin/protocol/RaRequest.h"
+#include "plugin/protocol/TRaMssClient.h"
+#include "plugin/transport/HostWindow.h"
+#include "plugin/transport/Log.h"
+#include "plugin/transport/MessageBoxes.h"
+#include "plugin/workflow/Catalogue.h"
+#include "plugin/workflow/TDlgProcessing.h"
+
+int WaitForRequest(const TReqGenMss& generator, const std::string& requestNumber,
+                   const std::string& userId, const std::string& oneTimePassword,
+                   const std::u16string& dataFile, const std::string& outputPath,
+                   std::string& errorText)
+{
+    const bool activation = !userId.empty() || !oneTimePassword.empty();
+    LogText("WaitForRequest(%s):id=%s", activation ? "activation" : "reactivation",
+            requestNumber.c_str());
+
+    TDlgProcessing dialog(PluginDialogParent());
+    // Seconds to milliseconds in unsigned 32-bit arithmetic; the dialog refuses periods below
+    // one second and keeps its default then.
+    dialog.SetPeriod(static_cast<unsigned>(generator.CommPeriod()) * 1000u);
+    dialog.SetConnection(generator.InetSettings(), generator.OperatorCertificateCopy(),
+                         PluginLanguageCode());
+    if (activation)
+        dialog.SetActivationCodes(requestNumber, userId, oneTimePassword);
+    else
+        dialog.SetReactivation(requestNumber);
+
+    if (RunPluginDialog(dialog) != QDialog::Accepted) {
+        if (dialog.GetEndState() == TDlgProcessing::EndState::CancelRequested)
+            CancelRequest(requestNumber, generator.InetSettings(),
+                          generator.OperatorCertificateCopy(), PluginLanguageCode());
+        LogText("processing canceled by the user");
+        return RC_CANCELLED;
+    }
+
+    errorText = dialog.ErrorText();
+    if (dialog.ResultCode() != RC_OK)
+        return dialog.ResultCode();
+    if (dialog.GetEndState() == TDlgProcessing::EndState::NotProcessed)
+        return RC_REQUEST_NOT_FOUND;
+
+    std::string signedRequest;
+    if (!dialog.GetSignedRequest(signedRequest))
+        return RC_REQUEST_FAILED;
+
+    TXmlBytes document;
+    if (!BuildRARequest(dataFile, generator.Identifier(), document))
+        return RC_REQUEST_FAILED;
+
+    TPluginData pluginData{{"ReqId", requestNumber}};
+    if (!userId.empty())
+        pluginData.emplace_back("ID", userId);
+
+    const TRaRequestSettings settings{generator.RaCertType(), generator.PayParent()};
+    if (!FillRARequest(document, signedRequest, pluginData, settings, outputPath))
+        return RC_REQUEST_FAILED;
+    return RC_OK;
+}
+
+int CancelRequest(const std::string& requestNumber, const TInetSettings& settings,
+                  const TOperatorCertificate* certificate, const std::string& languageCode)
+{
+    LogText("cancel request '%s'", requestNumber.c_str());
+    for (;;) {
+        ShowHostStatus(LoadPluginString(IDS_STATUS_CONNECTING));
+        std::string error;
+        TRaMssClient client;
+        const int code =
+            client.CancelReq(settings, requestNumber, languageCode, certificate, error);
+        ClearHostStatus();
+        if (code == RC_OK) {
+            ShowInfoBox(FormatPluginString(IDS_CANCEL_DONE, requestNumber));
+            return 1;
+        }
+        std::string question = FormatPluginString(IDS_ASK_CANCEL_AGAIN, requestNumber);
+        if (!error.empty())
+            question += "\n\n" + error;
+        if (AskQuestion(question) != IDYES)
+            return 0;
+    }
+}

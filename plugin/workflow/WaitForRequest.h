@@ -1,0 +1,27 @@
+// The closing stage of activation and reactivation: the processing dialog, the cancellation of a
+// request on the server, and the RA certificate request written for the host.
+#pragma once
+
+#include <string>
+
+struct TInetSettings;
+class TOperatorCertificate;
+class TReqGenMss;
+
+/// Runs the processing dialog for request `requestNumber` (activation mode when `userId` or
+/// `oneTimePassword` is not empty, else reactivation mode) and, when the server holds the signed
+/// request, builds the RA certificate request from `dataFile` into `outputPath`.
+/// Returns 0 on success; 102 when the operator cancelled (a confirmed cancel of an activation
+/// first withdraws the request on the server); 141 when a reactivation request is not processed
+/// yet; 109 when no signed request came or the RA request could not be built or saved; otherwise
+/// the code of the last GetReq, with `errorText` holding its explanation.
+int WaitForRequest(const TReqGenMss& generator, const std::string& requestNumber,
+                   const std::string& userId, const std::string& oneTimePassword,
+                   const std::u16string& dataFile, const std::string& outputPath,
+                   std::string& errorText);
+
+/// Withdraws request `requestNumber` from the server (CancelReq). On success shows information
+/// box 33029 and returns 1; on failure asks whether to try again (33028 and the error text) and
+/// repeats while the operator answers Yes; returns 0 when the operator gives up.
+int CancelRequest(const std::string& requestNumber, const TInetSettings& settings,
+                  const TOperatorCertificate* certificate, const std::string& languageCode);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
+#include <openssl/rand.h>
 
 namespace {
 
@@ -30,9 +30,9 @@ TEST(ModulePath, FindsTheProgramAndLibraries)
     ASSERT_FALSE(program.empty());
     EXPECT_EQ(program, std::filesystem::canonical("/proc/self/exe").string());
     EXPECT_EQ(ModulePathOf(reinterpret_cast<const void*>(&FunctionInThisProgram)), program);
-    const std::string libc = ModulePathOf(reinterpret_cast<const void*>(&std::fopen));
-    EXPECT_NE(libc.find("libc"), std::string::npos) << libc;
-    EXPECT_EQ(libc.front(), '/');
+    const std::string library = ModulePathOf(reinterpret_cast<const void*>(&RAND_bytes));
+    EXPECT_NE(library.find("libcrypto"), std::string::npos) << library;
+    EXPECT_EQ(library.front(), '/');
     EXPECT_EQ(ModulePathOf(nullptr), "");
 }
 

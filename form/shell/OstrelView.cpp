@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QTextStream>
 #include <QWebEngineHistory>
@@ -21,6 +22,9 @@
 #include <QWebEngineProfile>
 
 namespace {
+
+// Diagnostics of the view; off unless enabled, e.g. QT_LOGGING_RULES="ostrel.view.info=true".
+Q_LOGGING_CATEGORY(lcView, "ostrel.view", QtWarningMsg)
 
 const QString kDataCheck = QStringLiteral("URL_DATACHECK");
 const QString kCreateRequest = QStringLiteral("URL_CREATE_REQ");
@@ -293,7 +297,9 @@ void COstrelView::OnLoadFinished(bool ok)
         }
         const QUrl url = page()->url();
         m_jobs.push_back([this, url] {
-            ExchangeFields(ExchangeWrite, nullptr);
+            const int written = ExchangeFields(ExchangeWrite, nullptr);
+            qCInfo(lcView, "document complete, fields written %d: %s", written,
+                   qUtf8Printable(url.toString()));
             emit documentComplete(url);
         });
     }

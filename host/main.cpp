@@ -1,5 +1,6 @@
 // rahost: the reference registration-office host for the quendel plug-in.
 #include "host/CHostMainWindow.h"
+#include "host/Demo.h"
 #include "host/HostCommandLine.h"
 #include "host/HostOptions.h"
 
@@ -16,15 +17,19 @@ int main(int argc, char* argv[])
     HostOptions options;
     QString error;
     bool help = false;
-    if (!ParseHostOptions(QApplication::arguments().mid(1), QApplication::applicationDirPath(),
-                          options, error, help)) {
-        std::cerr << "rahost: " << error.toStdString() << "\n\n" << HostUsage().toStdString();
+    QStringList arguments = QApplication::arguments().mid(1);
+    const bool demo = arguments.removeAll(QStringLiteral("--demo")) > 0;
+    if (!ParseHostOptions(arguments, QApplication::applicationDirPath(), options, error, help)) {
+        std::cerr << "rahost: " << error.toStdString() << "\n\n"
+                  << HostUsage().toStdString() << DemoUsage().toStdString();
         return HOST_EXIT_FAILED;
     }
     if (help) {
-        std::cout << HostUsage().toStdString();
+        std::cout << HostUsage().toStdString() << DemoUsage().toStdString();
         return HOST_EXIT_OK;
     }
+    if (demo)
+        return RunHostDemo(options);
     if (options.CommandLineMode())
         return RunCommandLine(options, std::cerr);
     return RunHostWindow(options);

@@ -1,0 +1,198 @@
+#include "host/Demo.h"
+
+#include "host/CHostMainWindow.h"
+#include "tools/mss-simulator/MssSimulator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextStream>
+
+#include <iostream>
+
+namespace {
+
+/// The CIF (application identity) that the demo server treats as already activated.
+constexpr const char* DEMO_ACTIVATED_CIF = "111111";
+/// Polling period of the demo, seconds: a request is ready after three polls.
+constexpr int DEMO_POLL_SECONDS = 2;
+constexpr const char* FORM_PROGRAM_NAME = "ostrel";
+
+msssim::ServiceRequestSeed Seed(const std::string& number, std::vector<std::string> states,
+                                const char* givenName, const char* surname)
+{
+    msssim::ServiceRequestSeed seed;
+    seed.reqId = number;
+    seed.states = std::move(states);
+    seed.userData = {{"CountryName", "CZ"},
+                     {"CommonName", std::string(givenName) + " " + surname},
+                     {"GivenName", givenName},
+                     {"SurName", surname}};
+    return seed;
+}
+
+QString FormProgramPath(const HostOptions& options)
+{
+    return QDir(options.formProgramDir).absoluteFilePath(QString::fromLatin1(FORM_PROGRAM_NAME));
+}
+
+} // namespace
+
+THostDemo::THostDemo()
+{
+    m_serviceRequests = {
+        {"900001", "ready: the certificate request is written at the first poll"},
+        {"900002", "not processed by the client yet: the plug-in says so and ends"},
+        {"900003", "certificate already issued: the dialog keeps polling until you cancel it"},
+    };
+}
+
+THostDemo::~THostDemo()
+{
+    Stop();
+}
+
+bool THostDemo::Start(HostOptions& options, QString& error)
+{
+    if (!m_dir.isValid()) {
+        error = QStringLiteral("cannot create a temporary folder: %1").arg(m_dir.errorString());
+        return false;
+    }
+
+    msssim::MssSimulatorOptions serverOptions;
+    serverOptions.caOutFile = m_dir.filePath(QStringLiteral("demo-ca.pem")).toStdString();
+    serverOptions.service.activatedCifs = {DEMO_ACTIVATED_CIF};
+    serverOptions.service.serviceRequests = {
+        Seed("900001", {msssim::kStateWaitForCaId}, "Petr", "Svoboda"),
+        Seed("900002", {msssim::kStateWaitForSignRequest}, "Eva", "Novotná"),
+        Seed("900003", {msssim::kStateExecutedOk}, "Jan", "Dvořák"),
+    };
+    serverOptions.log = [](const std::string& line) {
+        std::cerr << "mss-simulator: " << line << '\n';
+    };
+    m_server = std::make_unique<msssim::MssSimulator>(serverOptions);
+    if (m_server->Start() == 0) {
+        error = QStringLiteral("the MSS simulator cannot start: %1")
+                    .arg(QString::fromStdString(m_server->LastError()));
+        m_server.reset();
+        return false;
+    }
+
+    QFile file(ConfigPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        error = QStringLiteral("cannot write %1: %2").arg(ConfigPath(), file.errorString());
+        return false;
+    }
+    QTextStream out(&file);
+    out << "; rahost --demo: configuration for the MSS simulator inside rahost\n"
+        << "[GENERAL]\n"
+        << "DEF_LANGDLL_CODE=EN\n"
+        << "[OPTIONS]\n"
+        << "OPT_LOGGING=1\n"
+        << "OPT_LOG_DEBUG=0\n"
+        << "OPT_USEIEPARAMS=1\n"
+        << "OPT_IGNORE_INETSECURITY_ERRS=0\n"
+        << "[HTTP]\n"
+        << "TIMEOUT=30\n"
+        << "CAFILE=" << QString::fromStdString(m_server->CaCertificateFile()) << '\n'
+        << "[PLUGINS]\n"
+        << "RAPLUGIN_KAVISTO_MSS_URL=" << QString::fromStdString(m_server->Url()) << '\n'
+        << "RAPLUGIN_KAVISTO_CERTTYPE=KAVISTO\n"
+        << "RAPLUGIN_KAVISTO_RACERTTYPE=KAVISTO_RA\n"
+        << "RAPLUGIN_KAVISTO_SYSTEM=RAHOST_DEMO\n"
+        << "RAPLUGIN_KAVISTO_COMMPERIOD=" << DEMO_POLL_SECONDS << '\n'
+        << "RAPLUGIN_KAVISTO_NUBRIX=" << FORM_PROGRAM_NAME << '\n';
+    out.flush();
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("cannot write %1: %2").arg(ConfigPath(), file.errorString());
+        return false;
+    }
+    options.configPath = ConfigPath();
+    return true;
+}
+
+void THostDemo::Stop()
+{
+    if (m_server)
+        m_server->Stop();
+}
+
+QString THostDemo::ConfigPath() const
+{
+    return m_dir.filePath(QStringLiteral("rahost-demo.cfg"));
+}
+
+QString THostDemo::WelcomeText(const HostOptions& options) const
+{
+    QString text;
+    QTextStream out(&text);
+    out << "Demo: an MSS simulator runs inside rahost at "
+        << QString::fromStdString(m_server ? m_server->Url() : std::string()) << '\n';
+    out << "Activation (QUENDEL): fill in the form, read the activation codes; the request is "
+           "ready after three polls ("
+        << DEMO_POLL_SECONDS << " s each). CIF " << DEMO_ACTIVATED_CIF
+        << " counts as already activated.\n";
+    const QString formProgram = FormProgramPath(options);
+    if (!QFileInfo(formProgram).isExecutable())
+        out << "The form program " << formProgram
+            << " is not built: an activation ends with \"The selected request could not be "
+               "read.\"\n";
+    out << "Reactivation (QUENDEL_REACTIVATON): the demo server knows these service request "
+           "numbers:";
+    for (const TDemoServiceRequest& request : m_serviceRequests)
+        out << "\n  " << QString::fromStdString(request.number) << " - "
+            << QString::fromStdString(request.description);
+    return text;
+}
+
+QString DemoUsage()
+{
+    return QStringLiteral(
+        "       rahost --demo [--form-dir DIR] [--plugin FILE]\n"
+        "\n"
+        "With --demo rahost starts an MSS simulator inside itself on a free loopback port,\n"
+        "writes a configuration for it into a temporary folder and opens its window.\n");
+}
+
+int RunHostDemo(const HostOptions& options)
+{
+    HostOptions effective = options;
+    THostDemo demo;
+    QString error;
+    if (!demo.Start(effective, error)) {
+        QMessageBox::critical(nullptr, QStringLiteral("rahost --demo"), error);
+        return HOST_EXIT_FAILED;
+    }
+
+    CHostMainWindow window(effective);
+    window.setWindowTitle(window.windowTitle() + QStringLiteral(" (demo)"));
+    std::string startError;
+    if (!window.StartSession(startError)) {
+        QMessageBox::critical(nullptr, QStringLiteral("rahost --demo"),
+                              QString::fromStdString(startError));
+        return HOST_EXIT_FAILED;
+    }
+
+    const QString welcome = demo.WelcomeText(effective);
+    auto* banner = new QLabel(welcome);
+    banner->setObjectName(QStringLiteral("demoInfo"));
+    banner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    banner->setMargin(6);
+    auto* dock = new QDockWidget(QStringLiteral("Demo"), &window);
+    dock->setObjectName(QStringLiteral("demoDock"));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setWidget(banner);
+    window.addDockWidget(Qt::TopDockWidgetArea, dock);
+    std::cerr << welcome.toStdString() << '\n';
+
+    window.show();
+    const int result = QApplication::exec();
+    demo.Stop();
+    return result;
+}

@@ -1,0 +1,61 @@
+// rahost --demo: everything a new user needs to see an activation and a reactivation on this
+// machine alone. The MSS simulator runs inside rahost on a free loopback port with its own CA;
+// a host configuration for it is written into a temporary folder (the CA file is named, server
+// certificates are checked); the form program is taken from rahost's own folder.
+#pragma once
+
+#include "host/HostOptions.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace msssim {
+class MssSimulator;
+}
+
+/// A service request that the demo server knows before any activation.
+struct TDemoServiceRequest
+{
+    std::string number;
+    std::string description; ///< what a reactivation with it shows
+};
+
+class THostDemo
+{
+public:
+    THostDemo();
+    ~THostDemo();
+    THostDemo(const THostDemo&) = delete;
+    THostDemo& operator=(const THostDemo&) = delete;
+
+    /// Starts the simulator and writes the configuration; sets the configuration path of
+    /// `options` (the form-program directory and the plug-in stay as given). Returns false with
+    /// `error` when the simulator cannot start or the file cannot be written.
+    bool Start(HostOptions& options, QString& error);
+    /// Stops the simulator.
+    void Stop();
+
+    /// The text that tells the user what the demo server offers: its address, the CIF it treats
+    /// as already activated, and the service request numbers a reactivation can use.
+    QString WelcomeText(const HostOptions& options) const;
+
+    const std::vector<TDemoServiceRequest>& ServiceRequests() const { return m_serviceRequests; }
+    QString ConfigPath() const;
+    msssim::MssSimulator* Server() const { return m_server.get(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<msssim::MssSimulator> m_server;
+    std::vector<TDemoServiceRequest> m_serviceRequests;
+};
+
+/// Lines for rahost's usage text.
+QString DemoUsage();
+
+/// Runs the host window on a started demo (the application object must exist) until it is
+/// closed; returns the exit code, 1 when the demo cannot start.
+int RunHostDemo(const HostOptions& options);

@@ -1,0 +1,190 @@
+// rahost --demo: the simulator inside the host with a configuration of its own, and runs through
+// the host window against it with the plug-in loaded as a host loads it. The plug-in's dialogs
+// and boxes are real modal windows here, answered through their widgets.
+#include "host/Demo.h"
+#include "host/CHostMainWindow.h"
+#include "tools/mss-simulator/MssSimulator.h"
+
+#include "TestPaths.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Answers the modal windows that open while a generation runs: types `requestNumber` into the
+// request-number dialog, lets the processing dialog poll, records and closes message boxes.
+class TModalAnswerer : public QObject
+{
+public:
+    explicit TModalAnswerer(QString requestNumber) : m_requestNumber(std::move(requestNumber))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { Answer(); });
+        m_timer.start(20);
+    }
+
+    QStringList boxes;
+    bool sawProcessingDialog = false;
+
+private:
+    void Answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (modal->objectName() == QLatin1String("3004")) {
+            modal->findChild<QLineEdit*>(QStringLiteral("3020"))->setText(m_requestNumber);
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        } else if (modal->objectName() == QLatin1String("3002")) {
+            sawProcessingDialog = true; // its own timer polls the demo server
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+        }
+    }
+
+    QString m_requestNumber;
+    QTimer m_timer;
+};
+
+struct TDemoRun
+{
+    QTemporaryDir dir;
+    THostDemo demo;
+    HostOptions options;
+
+    bool Start()
+    {
+        options.formProgramDir = dir.path(); // no form program here
+        options.pluginPath = QStringLiteral(QUENDEL_PLUGIN_PATH);
+        QString error;
+        const bool started = demo.Start(options, error);
+        if (!started)
+            qWarning() << error;
+        return started;
+    }
+
+    QString OutputPath() const { return dir.filePath(QStringLiteral("request.xml")); }
+};
+
+} // namespace
+
+class DemoTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void configurationForTheEmbeddedServer()
+    {
+        TDemoRun run;
+        QVERIFY(run.Start());
+        msssim::MssSimulator* server = run.demo.Server();
+        QVERIFY(server && server->IsRunning());
+        QCOMPARE(run.options.configPath, run.demo.ConfigPath());
+
+        QSettings config(run.options.configPath, QSettings::IniFormat);
+        const QString url =
+            config.value(QStringLiteral("PLUGINS/RAPLUGIN_KAVISTO_MSS_URL")).toString();
+        QCOMPARE(url.toStdString(), server->Url());
+        QVERIFY(url.startsWith(QStringLiteral("https://127.0.0.1:")));
+        const QString caFile = config.value(QStringLiteral("HTTP/CAFILE")).toString();
+        QCOMPARE(caFile.toStdString(), server->CaCertificateFile());
+        QVERIFY(QFile::exists(caFile));
+        QCOMPARE(config.value(QStringLiteral("OPTIONS/OPT_IGNORE_INETSECURITY_ERRS")).toInt(), 0);
+        QCOMPARE(config.value(QStringLiteral("PLUGINS/RAPLUGIN_KAVISTO_NUBRIX")).toString(),
+                 QStringLiteral("ostrel"));
+
+        const QString welcome = run.demo.WelcomeText(run.options);
+        QVERIFY(welcome.contains(QString::fromStdString(server->Url())));
+        for (const TDemoServiceRequest& request : run.demo.ServiceRequests()) {
+            QVERIFY(welcome.contains(QString::fromStdString(request.number)));
+            QVERIFY(server->FindRequest(request.number).has_value());
+        }
+        QVERIFY(welcome.contains(QStringLiteral("is not built")));
+    }
+
+    void reactivationThroughTheHostWindow()
+    {
+        TDemoRun run;
+        QVERIFY(run.Start());
+        CHostMainWindow window(run.options);
+        std::string error;
+        QVERIFY2(window.StartSession(error), error.c_str());
+        window.show();
+
+        TModalAnswerer answerer(QStringLiteral("900001"));
+        QCOMPARE(window.GenerateTo(QStringLiteral("QUENDEL_REACTIVATON"), run.OutputPath()),
+                 RA_RESULT_OK);
+        QVERIFY(answerer.sawProcessingDialog);
+        QVERIFY(answerer.boxes.isEmpty());
+        const QString request = window.RequestView()->toPlainText();
+        QVERIFY(request.contains(QStringLiteral("<Client>QUENDEL_REACTIVATON</Client>")));
+        QVERIFY(request.contains(QStringLiteral("<ReqId>900001</ReqId>")));
+        QVERIFY(request.contains(QStringLiteral("BEGIN CERTIFICATE REQUEST")));
+    }
+
+    void reactivationNotProcessedYet()
+    {
+        TDemoRun run;
+        QVERIFY(run.Start());
+        CHostMainWindow window(run.options);
+        std::string error;
+        QVERIFY2(window.StartSession(error), error.c_str());
+        window.show();
+
+        TModalAnswerer answerer(QStringLiteral("900002"));
+        QCOMPARE(window.GenerateTo(QStringLiteral("QUENDEL_REACTIVATON"), run.OutputPath()),
+                 RA_RESULT_CANCELLED);
+        QCOMPARE(answerer.boxes,
+                 QStringList{QStringLiteral("Application for reactivation 900002 has not been "
+                                            "received yet, contact your client.")});
+    }
+
+    void activationWithoutTheFormProgram()
+    {
+        TDemoRun run;
+        QVERIFY(run.Start());
+        CHostMainWindow window(run.options);
+        std::string error;
+        QVERIFY2(window.StartSession(error), error.c_str());
+        window.show();
+
+        TModalAnswerer answerer({});
+        QCOMPARE(window.GenerateTo(QStringLiteral("QUENDEL"), run.OutputPath()), RA_RESULT_FAILED);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QVERIFY2(
+            answerer.boxes[0].startsWith(QStringLiteral("The selected request could not be read.")),
+            qPrintable(answerer.boxes[0]));
+    }
+
+    void rahostProgramStartsTheDemo()
+    {
+        QProcess rahost;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        rahost.setProcessEnvironment(environment);
+        rahost.setProcessChannelMode(QProcess::MergedChannels); // the text goes to stderr
+        rahost.start(QStringLiteral(RAHOST_PROGRAM_PATH), {QStringLiteral("--demo")});
+        QVERIFY(rahost.waitForStarted());
+        QByteArray output;
+        while (!output.contains("900003") && rahost.state() == QProcess::Running &&
+               rahost.waitForReadyRead(30000))
+            output += rahost.readAll();
+        QVERIFY2(output.contains("Demo: an MSS simulator runs inside rahost at https://127.0.0.1:"),
+                 output.constData());
+        QVERIFY(output.contains("900001"));
+        rahost.kill();
+        rahost.waitForFinished();
+    }
+};
+
+QTEST_MAIN(DemoTest)
+#include "DemoTest.moc"

@@ -29,3 +29,8 @@ foreach(flow activation reactivation)
   target_include_directories(workflow_${flow} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   add_dependencies(workflow_${flow} workflow_fake_form)
 endforeach()
+
+quendel_add_gtest(workflow_form_program
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormProgramTest.cpp
+  LIBS quendel_core
+  LABELS workflow)

@@ -15,3 +15,17 @@ if(TARGET ostrel_shell)
     LIBS ostrel_shell
     LABELS webengine)
 endif()
+
+# One activation across processes: the test is the host, loads libquendel.so, and drives the real
+# ostrel that the plug-in starts over the DevTools protocol, against the MSS simulator.
+if(TARGET ostrel AND TARGET quendel AND TARGET mss_simulator)
+  quendel_add_qttest(shell_end_to_end_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/EndToEndTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/shell/DevToolsClient.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/shell/DevToolsClient.h
+            ${CMAKE_CURRENT_LIST_DIR}/shell/ShellTestSupport.h
+    LIBS mss_simulator txml qplatform Qt6::Widgets Qt6::Network Qt6::WebEngineCore
+         OpenSSL::Crypto ${CMAKE_DL_LIBS}
+    LABELS webengine end_to_end)
+  add_dependencies(shell_end_to_end_test ostrel quendel)
+endif()

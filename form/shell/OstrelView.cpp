@@ -74,7 +74,7 @@ COstrelView::COstrelView(CMainFrame* frame, QWidget* parent)
                                        new CResSchemeHandler(m_programPath, m_profile));
     auto* page = new COstrelPage(m_profile, this);
     setPage(page);
-    m_document = new TPageDocument(page);
+    m_document = std::make_unique<TPageDocument>(page);
 
     // Page jobs start from a timer of their own: a posted event may be delivered while the
     // browser engine is in the middle of its own work, and a page job that waits there for a
@@ -93,8 +93,7 @@ COstrelView::COstrelView(CMainFrame* frame, QWidget* parent)
 
 COstrelView::~COstrelView()
 {
-    delete m_document;
-    m_document = nullptr;
+    m_document.reset();
     // The page goes before the profile it was made with.
     delete page();
 }

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 class CMainFrame;
 class QWebEngineProfile;
@@ -89,7 +90,7 @@ private:
     CMainFrame* m_frame = nullptr;
     QString m_programPath;
     QWebEngineProfile* m_profile = nullptr;
-    THtmlDocument* m_document = nullptr;
+    std::unique_ptr<THtmlDocument> m_document;
 
     std::deque<QString> m_history; // language-neutral page names, top at the back
     int m_browserCanGoBack = 0;

@@ -32,8 +32,6 @@ namespace {
 
 /// Answers larger than this are cut off and count as a failed read.
 constexpr size_t kMaxAnswer = 16u * 1024u * 1024u;
-/// Pieces in which ReadAnswer hands the answer over.
-constexpr size_t kReadPiece = 1024;
 constexpr int kMaxSends = 3;
 
 struct CurlUrlDeleter
@@ -692,10 +690,7 @@ int TInetTransfer::ReadAnswer(std::vector<char>& buffer)
         SetLastPlatformError(ERROR_INVALID_HANDLE);
         result = INET_ERR_READ;
     } else {
-        for (size_t pos = 0; pos < m_answer.size(); pos += kReadPiece) {
-            const size_t piece = std::min(kReadPiece, m_answer.size() - pos);
-            buffer.insert(buffer.end(), m_answer.data() + pos, m_answer.data() + pos + piece);
-        }
+        buffer.insert(buffer.end(), m_answer.begin(), m_answer.end());
         if (m_answerError != 0) {
             SetLastPlatformError(m_answerError);
             SetLastPlatformErrorDetail(m_answerErrorDetail);
@@ -740,38 +735,36 @@ int TInetTransfer::HandleSendError(uint32_t error)
             return 0;
         }
         return AskCertificate();
-    case ERROR_INTERNET_INCORRECT_PASSWORD: {
-        std::string user = serverUser;
-        std::string password;
-        ClearHostStatus();
-        if (!MessageBoxes().AskCredentials(TCredentialKind::Server,
-                                           m_host + ":" + std::to_string(m_port), user, password)) {
-            SetLastPlatformError(ERROR_CANCELLED);
+    case ERROR_INTERNET_INCORRECT_PASSWORD:
+        if (!AskServerCredentials())
             return INET_ERR_CANCELLED;
-        }
-        serverUser = user;
-        serverPassword = password;
         ApplyServerCredentials();
         return 0;
-    }
     default:
         return INET_ERR_SEND;
     }
 }
 
+bool TInetTransfer::AskServerCredentials()
+{
+    std::string user = serverUser;
+    std::string password;
+    ClearHostStatus();
+    if (!MessageBoxes().AskCredentials(TCredentialKind::Server,
+                                       m_host + ":" + std::to_string(m_port), user, password)) {
+        SetLastPlatformError(ERROR_CANCELLED);
+        return false;
+    }
+    serverUser = user;
+    serverPassword = password;
+    return true;
+}
+
 bool TInetTransfer::HandleServerAuth()
 {
     if (!m_serverAuthEntered) {
-        std::string user = serverUser;
-        std::string password;
-        ClearHostStatus();
-        if (!MessageBoxes().AskCredentials(TCredentialKind::Server,
-                                           m_host + ":" + std::to_string(m_port), user, password)) {
-            SetLastPlatformError(ERROR_CANCELLED);
+        if (!AskServerCredentials())
             return false;
-        }
-        serverUser = user;
-        serverPassword = password;
         if (!serverUser.empty())
             m_serverAuthEntered = true;
     }

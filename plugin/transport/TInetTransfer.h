@@ -109,6 +109,8 @@ private:
     void ApplyProxyCredentials();
     std::string ProxyForScheme() const;
     int AskCertificate();
+    /// Asks the operator for the server login and keeps it; false (ERROR_CANCELLED) when refused.
+    bool AskServerCredentials();
 
     // Set by Connect.
     unsigned m_httpStatus = 0;

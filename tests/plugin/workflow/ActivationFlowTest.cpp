@@ -8,12 +8,10 @@
 
 #include "plugin/workflow/TDlgProcessing.h"
 
-#ifndef Q_MOC_RUN // moc cannot read the concepts of the formatting header
 #include "plugin/transport/Log.h"
 #include "plugin/transport/Utils.h"
 #include "plugin/workflow/Catalogue.h"
 #include "xml/TXml.h"
-#endif
 
 #include <QLineEdit>
 #include <QPushButton>

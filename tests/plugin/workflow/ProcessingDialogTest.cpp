@@ -6,10 +6,8 @@
 #include "ScriptedBoxes.h"
 #include "plugin/workflow/TDlgProcessing.h"
 
-#ifndef Q_MOC_RUN // moc cannot read the concepts of the formatting header
 #include "plugin/interface/ResultCodes.h"
 #include "plugin/workflow/Catalogue.h"
-#endif
 
 #include <QElapsedTimer>
 #include <QFontInfo>

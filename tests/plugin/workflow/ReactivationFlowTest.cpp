@@ -5,10 +5,8 @@
 
 #include "plugin/workflow/TDlgProcessing.h"
 
-#ifndef Q_MOC_RUN // moc cannot read the concepts of the formatting header
 #include "plugin/transport/Utils.h"
 #include "xml/TXml.h"
-#endif
 
 #include <QPushButton>
 #include <QtTest>

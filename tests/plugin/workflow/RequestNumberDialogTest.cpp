@@ -1,9 +1,7 @@
 // The request-number dialog of the reactivation: texts, the controls of template 3004, and the
 // OK check that refuses blank input and strips surrounding white space.
 #include "plugin/workflow/TDlgRequestNumber.h"
-#ifndef Q_MOC_RUN // moc cannot read the concepts of the formatting header
 #include "plugin/workflow/Catalogue.h"
-#endif
 
 #include <QLabel>
 #include <QLineEdit>

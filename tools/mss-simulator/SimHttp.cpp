@@ -5,12 +5,12 @@
 
 namespace msssim {
 
-namespace {
-
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
+
+namespace {
 
 std::string_view Trim(std::string_view text)
 {

@@ -9,6 +9,9 @@
 
 namespace msssim {
 
+/// True when a and b are equal apart from the case of ASCII letters.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest

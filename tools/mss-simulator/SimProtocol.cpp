@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <openssl/rand.h>
 
 #include "tools/mss-simulator/SimCertificates.h"
+#include "tools/mss-simulator/SimHttp.h"
 
 namespace msssim {
 
@@ -30,11 +30,6 @@ using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
 const xmlChar* X(const char* text)
 {
     return reinterpret_cast<const xmlChar*>(text);
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
 bool Named(const xmlNode* node, const char* name)

@@ -29,7 +29,7 @@ bool TPageDocument::RunElementOps(const QJsonArray& ops, QJsonArray& results)
 
     // The isolated world shares the page's elements but none of its script objects, so the
     // page's own scripts cannot change what these operations do.
-    m_page->runJavaScript(ElementOpsScript(ops), QWebEngineScript::MainWorld,
+    m_page->runJavaScript(ElementOpsScript(ops), QWebEngineScript::ApplicationWorld,
                           [answer](const QVariant& value) {
                               answer->arrived = true;
                               answer->value = value;

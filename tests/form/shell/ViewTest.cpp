@@ -80,6 +80,7 @@ private slots:
     void goHomeCommandFromPage();
     void exchangeWritesEveryField();
     void exchangeReadsEveryField();
+    void pageScriptsCannotChangeElementAccess();
     void dataCheck_data();
     void dataCheck();
     void fieldStates_data();
@@ -332,6 +333,29 @@ void ViewTest::exchangeReadsEveryField()
     TDataRequest untouched = read;
     QCOMPARE(m_frame->View()->ExchangeFields(COstrelView::ExchangeRead, &untouched), 1);
     QCOMPARE(untouched, read);
+}
+
+void ViewTest::pageScriptsCannotChangeElementAccess()
+{
+    QVERIFY(Show(QStringLiteral("data.htm")));
+    // What the page's own scripts change of the document's functions and prototypes must not
+    // reach the element operations.
+    Js(QStringLiteral("document.getElementById('RA_NAME').value = 'Jan';"
+                      "Object.defineProperty(HTMLInputElement.prototype, 'value',"
+                      "  {get: function () { return 'forged'; }, set: function () {}});"
+                      "document.getElementById = function () { return null; };"));
+    QString value;
+    QCOMPARE(m_frame->View()->GetElementValue(m_frame->View()->Document(),
+                                              QStringLiteral("RA_NAME"), value),
+             1);
+    QCOMPARE(value, QStringLiteral("Jan"));
+    QCOMPARE(m_frame->View()->SetElementValue(m_frame->View()->Document(),
+                                              QStringLiteral("RA_NAME"), QStringLiteral("Eva")),
+             1);
+    QCOMPARE(m_frame->View()->GetElementValue(m_frame->View()->Document(),
+                                              QStringLiteral("RA_NAME"), value),
+             1);
+    QCOMPARE(value, QStringLiteral("Eva"));
 }
 
 void ViewTest::dataCheck_data()

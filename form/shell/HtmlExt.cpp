@@ -57,6 +57,17 @@ const char kElementOpsFunction[] = R"JS((function (ops) {
   return out;
 }))JS";
 
+// Reads the element's class name and writes what `change` makes of it, unless nothing changes.
+template <typename Change>
+int ChangeClass(THtmlExt& ext, THtmlDocument& document, const QString& id, Change change)
+{
+    QString className;
+    if (!ext.GetElementClass(document, id, className))
+        return 0;
+    const std::optional<QString> changed = change(className);
+    return changed ? ext.SetElementClass(document, id, *changed) : 1;
+}
+
 } // namespace
 
 QString ElementOpsScript(const QJsonArray& ops)
@@ -193,29 +204,19 @@ int THtmlExt::SetElementClass(THtmlDocument& document, const QString& id, const 
 
 int THtmlExt::SetHiddenItem(THtmlDocument& document, const QString& id, bool hide)
 {
-    QString className;
-    if (!GetElementClass(document, id, className))
-        return 0;
-    const std::optional<QString> changed = HiddenItemClass(className, hide);
-    return changed ? SetElementClass(document, id, *changed) : 1;
+    return ChangeClass(*this, document, id, [hide](const QString& className) {
+        return HiddenItemClass(className, hide);
+    });
 }
 
 int THtmlExt::SetOptional(THtmlDocument& document, const QString& id)
 {
-    QString className;
-    if (!GetElementClass(document, id, className))
-        return 0;
-    const std::optional<QString> changed = OptionalClass(className);
-    return changed ? SetElementClass(document, id, *changed) : 1;
+    return ChangeClass(*this, document, id, OptionalClass);
 }
 
 int THtmlExt::SetMandatory(THtmlDocument& document, const QString& id)
 {
-    QString className;
-    if (!GetElementClass(document, id, className))
-        return 0;
-    const std::optional<QString> changed = MandatoryClass(className);
-    return changed ? SetElementClass(document, id, *changed) : 1;
+    return ChangeClass(*this, document, id, MandatoryClass);
 }
 
 int THtmlExt::SetInnerHtml(THtmlDocument& document, const QString& html)

@@ -181,6 +181,11 @@ RunResult RunUntilReady(const std::vector<std::string>& args,
     std::string output;
     long peak = 0;
     const auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
+    // Reading every process's status costs the machine the program is timed on; VmHWM is a
+    // peak already, so a sample now and then (and one at the end) loses only processes that
+    // come and go between two samples.
+    constexpr auto kSampleEvery = std::chrono::milliseconds(100);
+    auto nextSample = start;
     bool open = true;
     while (Clock::now() < deadline) {
         pollfd p{fds[0], POLLIN, 0};
@@ -199,7 +204,10 @@ RunResult RunUntilReady(const std::vector<std::string>& args,
             result.ok = true;
             break;
         }
-        peak = std::max(peak, LargestPeakKiB(pid));
+        if (Clock::now() >= nextSample) {
+            peak = std::max(peak, LargestPeakKiB(pid));
+            nextSample = Clock::now() + kSampleEvery;
+        }
     }
     peak = std::max(peak, LargestPeakKiB(pid));
     result.peakMiB = double(peak) / 1024.0;

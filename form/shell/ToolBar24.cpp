@@ -37,25 +37,24 @@ QImage CToolBar24::ButtonImage(const QImage& strip, int index)
 
 void CToolBar24::SetUpImages(const QString& stripPath)
 {
-    // Hot: the strip as drawn.
+    // Hot: the strip as drawn. The other states are made from it, so it is read only once.
     CEnBitmap hot;
-    if (hot.LoadBitmap(stripPath))
+    if (hot.LoadBitmap(stripPath)) {
         m_hot = hot.Image();
 
-    // Disabled: grey, then lighter by 0.08.
-    CEnBitmap disabled;
-    if (disabled.LoadBitmap(stripPath)) {
+        // Disabled: grey, then lighter by 0.08.
+        CEnBitmap disabled;
+        disabled.Attach(m_hot);
         const CImageGrayer grayer(kMask);
-        const CImageHigh lighter(0.08f, kMask);
-        disabled.ApplyProcessors({&grayer, &lighter});
+        const CImageHigh lighterBy8(0.08f, kMask);
+        disabled.ApplyProcessors({&grayer, &lighterBy8});
         m_disabled = disabled.Image();
-    }
 
-    // Normal: lighter by 0.04, twice.
-    CEnBitmap normal;
-    if (normal.LoadBitmap(stripPath)) {
-        const CImageHigh lighter(0.04f, kMask);
-        normal.ApplyProcessors({&lighter, &lighter});
+        // Normal: lighter by 0.04, twice.
+        CEnBitmap normal;
+        normal.Attach(m_hot);
+        const CImageHigh lighterBy4(0.04f, kMask);
+        normal.ApplyProcessors({&lighterBy4, &lighterBy4});
         m_normal = normal.Image();
     }
 

@@ -55,30 +55,8 @@ std::vector<TStringIDMsg> SummaryRows(const TDataRequest& data)
 
 QString HtmlEscaped(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        switch (ch.unicode()) {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        case u'\'':
-            out += u"&#39;";
-            break;
-        default:
-            out += ch;
-        }
-    }
-    return out;
+    // Qt's escaping covers &, <, > and "; the apostrophe is added for single-quoted attributes.
+    return text.toHtmlEscaped().replace(u'\'', QStringLiteral("&#39;"));
 }
 
 void TDataRequest::BuildSummaryHtml(QTextStream& stream) const

@@ -6,12 +6,19 @@
 // text with more placeholders than arguments never reads past them.
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+// Spelled with the type traits rather than the <concepts> header, which moc cannot read: every
+// Q_OBJECT source that includes this header would otherwise need to hide it from moc.
+template <typename T>
+concept FormatSignedInteger = std::is_integral_v<T> && std::is_signed_v<T>;
+template <typename T>
+concept FormatUnsignedInteger = std::is_integral_v<T> && std::is_unsigned_v<T>;
 
 /// One argument of FormatPrintf: an integer, a floating-point number or a text.
 class TFormatArg
@@ -25,8 +32,8 @@ public:
         Text
     };
 
-    template <std::signed_integral T> TFormatArg(T v) : m_kind(Kind::Signed), m_signed(v) {}
-    template <std::unsigned_integral T> TFormatArg(T v) : m_kind(Kind::Unsigned), m_unsigned(v) {}
+    template <FormatSignedInteger T> TFormatArg(T v) : m_kind(Kind::Signed), m_signed(v) {}
+    template <FormatUnsignedInteger T> TFormatArg(T v) : m_kind(Kind::Unsigned), m_unsigned(v) {}
     TFormatArg(double v) : m_kind(Kind::Double), m_double(v) {}
     TFormatArg(const char* v) : m_kind(Kind::Text), m_text(v ? v : "") {}
     TFormatArg(const std::string& v) : m_kind(Kind::Text), m_text(v) {}

@@ -19,21 +19,6 @@
 
 namespace {
 
-std::vector<std::string> ChildNames(TXml& document, const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const TXmlNode& node : document.GetNodes(path + "/*"))
-        names.push_back(node.Name());
-    return names;
-}
-
-std::string Text(TXml& document, const std::string& path)
-{
-    std::string text = "<missing " + path + ">";
-    document.GetElmData(path, text);
-    return text;
-}
-
 std::string Attribute(TXml& document, const std::string& path, const std::string& name)
 {
     std::string value = "<missing>";
@@ -45,15 +30,6 @@ bool HasElement(const std::string& xml, const std::string& path)
 {
     TXml document;
     return document.LoadXml(xml.data(), xml.size()) && !document.GetElmNode(path).IsNull();
-}
-
-std::string ElementText(const std::string& xml, const std::string& path)
-{
-    TXml document;
-    std::string text;
-    if (document.LoadXml(xml.data(), xml.size()))
-        document.GetElmData(path, text);
-    return text;
 }
 
 const std::string COMMERCIAL = "/TIVRA/Request/Body/Commercial";

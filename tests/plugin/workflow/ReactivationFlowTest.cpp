@@ -30,30 +30,6 @@ msssim::ServiceSettings SeededService(std::vector<std::string> states)
     return service;
 }
 
-std::vector<std::string> ChildNames(TXml& document, const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const TXmlNode& node : document.GetNodes(path + "/*"))
-        names.push_back(node.Name());
-    return names;
-}
-
-std::string Text(TXml& document, const std::string& path)
-{
-    std::string text = "<missing " + path + ">";
-    document.GetElmData(path, text);
-    return text;
-}
-
-std::string ElementText(const std::string& xml, const std::string& path)
-{
-    TXml document;
-    std::string text;
-    if (document.LoadXml(xml.data(), xml.size()))
-        document.GetElmData(path, text);
-    return text;
-}
-
 } // namespace
 
 class ReactivationFlowTest : public QObject

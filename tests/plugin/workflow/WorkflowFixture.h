@@ -7,6 +7,7 @@
 #include "ScriptedBoxes.h"
 #include "quendel/ra_plugin.h"
 #include "tools/mss-simulator/MssSimulator.h"
+#include "xml/TXml.h"
 
 #include <QTemporaryDir>
 
@@ -101,3 +102,10 @@ bool VerifyPkcs10(const std::string& pem, std::string& subject);
 
 /// The request-data fixture of these tests.
 std::string RequestDataFixture();
+
+/// Names of the child elements of the element at `path`, in document order.
+std::vector<std::string> ChildNames(TXml& document, const std::string& path);
+/// Text of the element at `path`; "<missing PATH>" when there is none.
+std::string Text(TXml& document, const std::string& path);
+/// Text of the element at `path` in the XML text `xml`; empty when it does not load or has none.
+std::string ElementText(const std::string& xml, const std::string& path);

@@ -8,11 +8,11 @@
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/Utils.h"
 #include "plugin/workflow/Catalogue.h"
 #include "quendel/ra_plugin.h"
 
 #include <exception>
-#include <map>
 #include <new>
 
 namespace {
@@ -277,22 +277,17 @@ TReqGenerator* TRAPlugin::FindGenerator(const std::string& identifier) const
 
 int TRAPlugin::ParseHcaFlag(const std::string& parameters)
 {
-    if (parameters.empty())
-        return 0;
-    std::map<std::string, std::string> values;
-    std::size_t start = 0;
-    while (start < parameters.size()) {
-        std::size_t end = parameters.find('\n', start);
-        if (end == std::string::npos)
-            end = parameters.size();
-        const std::string piece = parameters.substr(start, end - start);
-        const std::size_t equals = piece.find('=');
-        if (equals != std::string::npos && equals != 0)
-            values[piece.substr(0, equals)] = piece.substr(equals + 1);
-        start = end + 1;
+    // Lines of key=value; a later line with the same key replaces the value.
+    std::vector<std::string> lines;
+    SplitAll(parameters, "\n", lines);
+    int hca = 0;
+    for (const std::string& line : lines) {
+        std::string key;
+        std::string value;
+        if (SplitOnce(line, "=", key, value) && key == "HCA")
+            hca = value == "TRUE" ? 1 : 0;
     }
-    const auto hca = values.find("HCA");
-    return (hca != values.end() && hca->second == "TRUE") ? 1 : 0;
+    return hca;
 }
 
 void TRAPlugin::BuildDummyList()

@@ -23,16 +23,15 @@ constexpr const char* DEMO_ACTIVATED_CIF = "111111";
 constexpr int DEMO_POLL_SECONDS = 2;
 constexpr const char* FORM_PROGRAM_NAME = "ostrel";
 
-msssim::ServiceRequestSeed Seed(const std::string& number, std::vector<std::string> states,
-                                const char* givenName, const char* surname)
+msssim::ServiceRequestSeed Seed(const TDemoServiceRequest& request)
 {
     msssim::ServiceRequestSeed seed;
-    seed.reqId = number;
-    seed.states = std::move(states);
+    seed.reqId = request.number;
+    seed.states = {request.state};
     seed.userData = {{"CountryName", "CZ"},
-                     {"CommonName", std::string(givenName) + " " + surname},
-                     {"GivenName", givenName},
-                     {"SurName", surname}};
+                     {"CommonName", request.givenName + " " + request.surname},
+                     {"GivenName", request.givenName},
+                     {"SurName", request.surname}};
     return seed;
 }
 
@@ -46,9 +45,12 @@ QString FormProgramPath(const HostOptions& options)
 THostDemo::THostDemo()
 {
     m_serviceRequests = {
-        {"900001", "ready: the certificate request is written at the first poll"},
-        {"900002", "not processed by the client yet: the plug-in says so and ends"},
-        {"900003", "certificate already issued: the dialog keeps polling until you cancel it"},
+        {"900001", "ready: the certificate request is written at the first poll",
+         msssim::kStateWaitForCaId, "Petr", "Svoboda"},
+        {"900002", "not processed by the client yet: the plug-in says so and ends",
+         msssim::kStateWaitForSignRequest, "Eva", "Novotná"},
+        {"900003", "certificate already issued: the dialog keeps polling until you cancel it",
+         msssim::kStateExecutedOk, "Jan", "Dvořák"},
     };
 }
 
@@ -67,11 +69,8 @@ bool THostDemo::Start(HostOptions& options, QString& error)
     msssim::MssSimulatorOptions serverOptions;
     serverOptions.caOutFile = m_dir.filePath(QStringLiteral("demo-ca.pem")).toStdString();
     serverOptions.service.activatedCifs = {DEMO_ACTIVATED_CIF};
-    serverOptions.service.serviceRequests = {
-        Seed("900001", {msssim::kStateWaitForCaId}, "Petr", "Svoboda"),
-        Seed("900002", {msssim::kStateWaitForSignRequest}, "Eva", "Novotná"),
-        Seed("900003", {msssim::kStateExecutedOk}, "Jan", "Dvořák"),
-    };
+    for (const TDemoServiceRequest& request : m_serviceRequests)
+        serverOptions.service.serviceRequests.push_back(Seed(request));
     serverOptions.log = [](const std::string& line) {
         std::cerr << "mss-simulator: " << line << '\n';
     };

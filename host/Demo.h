@@ -22,6 +22,9 @@ struct TDemoServiceRequest
 {
     std::string number;
     std::string description; ///< what a reactivation with it shows
+    std::string state;       ///< the state the server reports for it
+    std::string givenName;   ///< the client it was made for
+    std::string surname;
 };
 
 class THostDemo

@@ -32,7 +32,16 @@ CBusyWindow::CBusyWindow(QWidget* mainWindow, std::function<bool()> foregroundIs
 
     m_timer.setInterval(kTimerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &CBusyWindow::Tick);
-    m_timer.start();
+}
+
+void CBusyWindow::SetActive(bool active)
+{
+    m_active = active;
+    // An inactive window has nothing to follow: no wake-ups for the rest of the program's life.
+    if (active)
+        m_timer.start();
+    else
+        m_timer.stop();
 }
 
 bool CBusyWindow::DefaultForegroundIsOwn(const QWidget* mainWindow)

@@ -33,9 +33,10 @@ public:
     /// Hides the window.
     void HideBusy();
 
-    /// The busy-active flag: 1 while the window is meant to be on screen.
+    /// The busy-active flag: 1 while the window is meant to be on screen. The timer runs only
+    /// while it is set.
     bool IsActive() const { return m_active; }
-    void SetActive(bool active) { m_active = active; }
+    void SetActive(bool active);
 
     /// One timer period: while active, shows the hidden window when the window in front is the
     /// program's own, hides the visible window when it is not, and advances the progress bar.

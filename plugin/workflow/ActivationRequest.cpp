@@ -34,6 +34,12 @@ int RunActivation(TReqGenActivation& generator, const std::u16string& dataFile,
     if (generator.MssCertType().empty() || generator.SystemName().empty() ||
         generator.RaCertType().empty())
         return RC_CONFIG;
+    // Without a data file the form program has nowhere to write, and its missing output would
+    // read as the operator's cancel.
+    if (dataFile.empty()) {
+        LogText("GetRequest: the request-data file cannot be created");
+        return RC_REQUEST_FAILED;
+    }
 
     ShowHostStatus(LoadPluginString(IDS_STATUS_IN_PROGRESS));
     if (const int result =

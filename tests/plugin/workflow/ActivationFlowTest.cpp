@@ -238,6 +238,25 @@ private slots:
         QVERIFY(f.LeftoverTempFiles().empty());
     }
 
+    void noTemporaryDataFile()
+    {
+        // A data file that cannot be made is a failed run, not a silent cancel, and the form
+        // program is not started without one.
+        TWorkflowFixture f;
+        QVERIFY(f.StartServer());
+        QVERIFY(f.Configure());
+        qputenv("TMPDIR", qgetenv("TMPDIR") + "/missing");
+
+        QCOMPARE(f.Generate("QUENDEL"), RA_RESULT_FAILED);
+        QVERIFY(f.FormArguments().empty());
+        QVERIFY(f.Server().Requests().empty());
+        const auto errors = f.Boxes().ErrorBoxes();
+        QCOMPARE(errors.size(), std::size_t(1));
+        QVERIFY2(errors[0].text.rfind("Zvolenou žádost se nepodařilo načíst.\n\nKód zprávy: 109",
+                                      0) == 0,
+                 errors[0].text.c_str());
+    }
+
     void requiredSettingEmpty_data()
     {
         QTest::addColumn<QString>("key");

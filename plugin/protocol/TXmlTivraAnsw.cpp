@@ -215,7 +215,7 @@ int TXmlRaMssAnswGetReq::ProcessAnswer(const TXmlBytes& answer, TGetReqResult& r
     result = TGetReqResult();
     if (code == ProtocolCode::Ok) {
         if (m_info.ok == 1) {
-            TXmlNode ok = GetElmNode("/TIVRA/Answer/Body/OK");
+            const TXmlNode ok = GetElmNode("/TIVRA/Answer/Body/OK");
             if (!ok) {
                 code = ProtocolCode::NoOk;
             } else if (!ReadChild(*this, ok, "State", result.State)) {
@@ -227,19 +227,14 @@ int TXmlRaMssAnswGetReq::ProcessAnswer(const TXmlBytes& answer, TGetReqResult& r
                     code = ProtocolCode::MissingOkChild;
                 }
             } else if (EqualsNoCase(result.State, STATE_EXCUTED_ERROR)) {
-                ok = GetElmNode("/TIVRA/Answer/Body/OK");
-                if (!ok) {
-                    code = ProtocolCode::NoOk;
-                } else {
-                    // Both are read even when the first is missing.
-                    if (!ReadChild(*this, ok, "Code", result.Code)) {
-                        m_errorDetail = "Code";
-                        code = ProtocolCode::MissingOkChild;
-                    }
-                    if (!ReadChild(*this, ok, "Message", result.Message)) {
-                        m_errorDetail = "Message";
-                        code = ProtocolCode::MissingOkChild;
-                    }
+                // Both are read even when the first is missing.
+                if (!ReadChild(*this, ok, "Code", result.Code)) {
+                    m_errorDetail = "Code";
+                    code = ProtocolCode::MissingOkChild;
+                }
+                if (!ReadChild(*this, ok, "Message", result.Message)) {
+                    m_errorDetail = "Message";
+                    code = ProtocolCode::MissingOkChild;
                 }
             }
         } else {

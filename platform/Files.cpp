@@ -170,6 +170,51 @@ bool WriteBytesToFile(const std::string& path, const char* data, std::size_t len
     return written;
 }
 
+bool ReplaceFileAtomically(const std::string& path, const char* data, std::size_t length)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || (data == nullptr && length != 0)) {
+        SetLastPlatformError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    // Beside the target, so that the rename stays within one file system.
+    std::string temporary =
+        directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.Get() < 0) {
+        SetLastPlatformErrorFromErrno(errno);
+        return false;
+    }
+    // mkostemp creates the file with mode 0600 whatever the umask; fchmod keeps it so should the
+    // C library ever differ.
+    bool ok = ::fchmod(fd.Get(), S_IRUSR | S_IWUSR) == 0;
+    for (std::size_t done = 0; ok && done < length;) {
+        const ssize_t n = ::write(fd.Get(), data + done, length - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n >= 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && ::fsync(fd.Get()) == 0;
+    const int savedErrno = errno;
+    ok = fd.Close() && ok;
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        SetLastPlatformErrorFromErrno(ok ? errno : savedErrno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Make the new name durable too; the file itself is complete either way.
+    const int dirFd = OpenRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
 bool RemoveFile(const std::string& path)
 {
     if (path.empty() || ::unlink(path.c_str()) != 0) {

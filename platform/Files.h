@@ -36,5 +36,11 @@ bool WriteInPieces(const char* data, std::size_t length, std::size_t maxPiece,
 /// failing write and returns false.
 bool WriteBytesToFile(const std::string& path, const char* data, std::size_t length, bool append);
 
+/// Replaces the file at path with data so that path holds either its old content or the whole
+/// new one: the data go to a hidden temporary file beside the target (mode 0600, for files that
+/// carry personal data), are synced, and the file is renamed over the target. On any failure the
+/// temporary file is removed, the target is untouched and the last platform error is set.
+bool ReplaceFileAtomically(const std::string& path, const char* data, std::size_t length);
+
 /// Removes the file at path. False (with the last platform error) when it cannot be removed.
 bool RemoveFile(const std::string& path);

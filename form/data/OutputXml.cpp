@@ -5,75 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Files.h"
 
 namespace {
 
 std::u16string W(const QString& text)
 {
     return text.toStdU16String();
-}
-
-// Closes a descriptor and removes the temporary file unless it was handed over.
-class TTempFile
-{
-public:
-    explicit TTempFile(std::string pathTemplate) : m_path(std::move(pathTemplate))
-    {
-        m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
-        if (m_fd < 0) {
-            m_path.clear();
-        }
-    }
-    ~TTempFile()
-    {
-        Close();
-        if (!m_path.empty()) {
-            ::unlink(m_path.c_str());
-        }
-    }
-    TTempFile(const TTempFile&) = delete;
-    TTempFile& operator=(const TTempFile&) = delete;
-
-    bool IsOpen() const { return m_fd >= 0; }
-    int Fd() const { return m_fd; }
-    const std::string& Path() const { return m_path; }
-
-    bool Close()
-    {
-        if (m_fd < 0) {
-            return true;
-        }
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result == 0;
-    }
-    // The file now lives under another name; nothing to remove.
-    void Release() { m_path.clear(); }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
-};
-
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Adds an element with text under parent only when the text is not empty.
@@ -200,35 +138,9 @@ bool ReplaceFileAtomically(const QString& path, const TXmlBytes& bytes)
     if (path.isEmpty()) {
         return false;
     }
-    const QFileInfo target(path);
-    const QByteArray directory = QFile::encodeName(target.absolutePath());
-    const QByteArray name = QFile::encodeName(target.fileName());
-    const QByteArray targetPath = QFile::encodeName(target.absoluteFilePath());
-    if (name.isEmpty()) {
-        return false;
-    }
-    // A hidden name beside the target, so that the rename stays within one file system.
-    TTempFile temp(std::string(directory.constData()) + "/." + name.constData() + ".XXXXXX");
-    if (!temp.IsOpen()) {
-        return false;
-    }
-    // The data is personal: owner only, whatever the umask or the target's old mode.
-    if (::fchmod(temp.Fd(), S_IRUSR | S_IWUSR) != 0 ||
-        !WriteAll(temp.Fd(), bytes.data(), bytes.size()) || ::fsync(temp.Fd()) != 0 ||
-        !temp.Close()) {
-        return false;
-    }
-    if (::rename(temp.Path().c_str(), targetPath.constData()) != 0) {
-        return false;
-    }
-    temp.Release();
-    // Make the new name durable too; the file itself is complete either way.
-    const int dirFd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    return ::ReplaceFileAtomically(std::string(target.constData(), target.size()), bytes.data(),
+                                   bytes.size());
 }
 
 int WriteOutputXml(const TDataRequest& data, const QString& path)

@@ -170,4 +170,35 @@ TEST_F(FilesTest, WriteRefusesMissingArguments)
     EXPECT_EQ(LastPlatformError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(FilesTest, AtomicReplaceWritesWholeOwnerOnlyFileAndLeavesNothingOnFailure)
+{
+    const fs::path file = m_dir / "request.xml";
+    ASSERT_TRUE(WriteBytesToFile(file.string(), "old", 3, false));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    ASSERT_TRUE(ReplaceFileAtomically(file.string(), "new content", 11));
+    EXPECT_EQ(ReadFile(file), "new content");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // An empty document is still a complete replacement.
+    ASSERT_TRUE(ReplaceFileAtomically(file.string(), "", 0));
+    EXPECT_EQ(ReadFile(file), "");
+
+    // The target is a directory: the rename fails, nothing beside it remains.
+    const fs::path directory = m_dir / "dir";
+    fs::create_directory(directory);
+    EXPECT_FALSE(ReplaceFileAtomically(directory.string(), "x", 1));
+    EXPECT_FALSE(ReplaceFileAtomically((m_dir / "missing" / "x.xml").string(), "x", 1));
+    EXPECT_EQ(LastPlatformError(), ERROR_FILE_NOT_FOUND);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u); // request.xml and dir only
+}
+
 } // namespace

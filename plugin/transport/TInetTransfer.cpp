@@ -14,12 +14,14 @@
 #include "platform/AsciiText.h"
 #include "platform/LastError.h"
 #include "platform/OpenSslHandles.h"
-#include "plugin/interface/TOperatorCertificate.h"
 #include "plugin/transport/CertificateWarning.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/TOperatorCertificate.h"
+
+namespace quendel {
 
 bool CurlGlobalReady()
 {
@@ -260,14 +262,12 @@ struct TInetTransferCallbacks
             return 0;
         const std::string& certPem = operatorCert->CertificatePem();
         const std::string& keyPem = operatorCert->PrivateKeyPem();
-        BioPtr certBio(
-            BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
-        BioPtr keyBio(
-            BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
-        X509Ptr cert(
-            certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
-        EvpPkeyPtr key(
-            keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr) : nullptr);
+        BioPtr certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
+        BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+        X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr)
+                             : nullptr);
+        EvpPkeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
+                              : nullptr);
         if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
             ERR_clear_error();
             LogText("TInetTransfer: the operator certificate or its key cannot be used");
@@ -773,3 +773,5 @@ bool TInetTransfer::HandleProxyAuth()
     ApplyProxyCredentials();
     return true;
 }
+
+} // namespace quendel

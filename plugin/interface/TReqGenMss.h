@@ -5,6 +5,8 @@
 #include "plugin/transport/TInetSettings.h"
 #include "plugin/workflow/MssRunSettings.h"
 
+class TProfileFile;
+
 #include <string>
 
 namespace quendel {
@@ -32,6 +34,8 @@ public:
     int CommPeriod() const { return m_commPeriod; }
 
 protected:
+    /// The keys of ReadConfig from a file already read.
+    void ReadMssKeys(const TProfileFile& file);
     /// The settings of a run, as read so far, with the certificate handed over for it.
     TMssRunSettings RunSettings() const;
 

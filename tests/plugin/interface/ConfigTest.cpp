@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -276,6 +277,56 @@ TEST_F(GeneratorSettingsTest, PathWithoutDirectoryReadsOnlyTheHostFile)
     fs::current_path(previous);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(g.InetSettings().timeout, 11);
+}
+
+// A shared file that is not a regular file of at most 1 MiB reads as a missing one: the host
+// file's values stay, and the log says once per read which file was ignored and why.
+TEST_F(GeneratorSettingsTest, SharedFileThatIsNoRegularFileReadsAsMissing)
+{
+    TRecordingHost host;
+    TheLog().Configure(&host, WM_HOST_LOG, 1, 0);
+    Write(hostPath, "[HTTP]\nTIMEOUT=11\n[PLUGINS]\nRAPLUGIN_KAVISTO_SYSTEM=CRM\n");
+    const std::string big =
+        "[HTTP]\nTIMEOUT=99\n[PLUGINS]\nRAPLUGIN_KAVISTO_SYSTEM=BIG\n;" + std::string(1 << 20, 'x');
+    struct Row
+    {
+        const char* kind;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"directory", [&] { fs::create_directory(sharedPath); }, "not a regular file"},
+        {"device", [&] { fs::create_symlink("/dev/null", sharedPath); }, "not a regular file"},
+        {"over 1 MiB", [&] { Write(sharedPath, big); }, "larger than 1 MiB"},
+    };
+    for (const Row& row : rows) {
+        fs::remove_all(sharedPath);
+        row.make();
+        host.events.clear();
+        TReqGenActivation g(1, 4);
+        EXPECT_EQ(g.ReadSettings(hostPath.c_str()), 1) << row.kind;
+        EXPECT_EQ(g.InetSettings().timeout, 11) << row.kind;
+        EXPECT_EQ(g.SystemName(), "CRM") << row.kind;
+        EXPECT_EQ(host.LogLines(), std::vector<std::string>{"configuration file '" + sharedPath +
+                                                            "' ignored: " + row.reason})
+            << row.kind;
+    }
+    fs::remove_all(sharedPath);
+    host.events.clear();
+    TReqGenActivation g(1, 4);
+    EXPECT_EQ(g.ReadSettings(hostPath.c_str()), 1);
+    EXPECT_TRUE(host.LogLines().empty()) << "a missing shared file is normal";
+}
+
+TEST_F(GeneratorSettingsTest, LinesEndingInALoneCarriageReturnAreRead)
+{
+    Write(hostPath, "[HTTP]\rTIMEOUT=11\r[PLUGINS]\rRAPLUGIN_KAVISTO_CERTTYPE=MQ\r"
+                    "RAPLUGIN_KAVISTO_SYSTEM=CRM\r");
+    TReqGenActivation g(1, 4);
+    ASSERT_EQ(g.ReadSettings(hostPath.c_str()), 1);
+    EXPECT_EQ(g.InetSettings().timeout, 11);
+    EXPECT_EQ(g.MssCertType(), "MQ");
+    EXPECT_EQ(g.SystemName(), "CRM");
 }
 
 using PluginOptionsTest = ConfigFiles;

@@ -1,6 +1,7 @@
 // The two-file configuration rule, the generator settings and the plug-in options, the generator
 // descriptors and base operations, and the parameter text.
 #include "RecordingHost.h"
+#include "TestPaths.h"
 
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -327,6 +329,32 @@ TEST_F(GeneratorSettingsTest, LinesEndingInALoneCarriageReturnAreRead)
     EXPECT_EQ(g.InetSettings().timeout, 11);
     EXPECT_EQ(g.MssCertType(), "MQ");
     EXPECT_EQ(g.SystemName(), "CRM");
+}
+
+// The sample configuration must not offer OPT_IGNORE_INETSECURITY_ERRS where it has no effect:
+// read beside no shared file, or beside one without the key, checking stays strict whatever the
+// host file says; only the shared file switches it.
+TEST_F(GeneratorSettingsTest, SampleConfigurationLeavesTheSecurityKeyToTheSharedFile)
+{
+    std::ifstream sample(std::string(QUENDEL_SOURCE_DIR) + "/host/sample/rahost.cfg",
+                         std::ios::binary);
+    ASSERT_TRUE(sample);
+    const std::string text((std::istreambuf_iterator<char>(sample)),
+                           std::istreambuf_iterator<char>());
+    Write(hostPath, text);
+    const TProfileFile file(hostPath);
+    EXPECT_EQ(file.String("OPTIONS", "OPT_IGNORE_INETSECURITY_ERRS", "absent"), "absent");
+    EXPECT_NE(text.find("OPT_IGNORE_INETSECURITY_ERRS (1 accepts server certificates"),
+              std::string::npos);
+    EXPECT_NE(text.find("works only in corvane_base.cfg"), std::string::npos);
+
+    TReqGenMss strict(GeneratorDescriptor{});
+    ASSERT_EQ(strict.ReadSettings(hostPath.c_str()), 1);
+    EXPECT_EQ(strict.InetSettings().strictSecurity, 1);
+    Write(sharedPath, "[OPTIONS]\nOPT_IGNORE_INETSECURITY_ERRS=1\n");
+    TReqGenMss relaxed(GeneratorDescriptor{});
+    ASSERT_EQ(relaxed.ReadSettings(hostPath.c_str()), 1);
+    EXPECT_EQ(relaxed.InetSettings().strictSecurity, 0);
 }
 
 using PluginOptionsTest = ConfigFiles;

@@ -30,7 +30,7 @@ enum class ProfileFileState
     Missing,    ///< nothing there (or an empty path)
     NotRegular, ///< a directory, FIFO, device or socket: not opened
     TooLarge,   ///< more than ProfileMaxFileSize bytes: not read
-    Unreadable, ///< a regular file that could not be opened or read
+    Unreadable, ///< there, but it could not be looked at, opened or read
 };
 
 /// A short English phrase for a state, for a log line ("not a regular file", ...).

@@ -5,9 +5,9 @@
 #include "plugin/transport/TInetSettings.h"
 #include "plugin/workflow/MssRunSettings.h"
 
-class TProfileFile;
-
 #include <string>
+
+class TProfileFile;
 
 namespace quendel {
 

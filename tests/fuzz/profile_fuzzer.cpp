@@ -18,11 +18,13 @@ void Check(bool condition)
     }
 }
 
-// One file for the whole run, rewritten for every input.
+// One file for the whole run, rewritten for every input; in memory where the system has such a
+// folder, as a disk would slow every run down.
 const std::string& FilePath()
 {
     static const std::string path = [] {
-        std::string pattern = "/tmp/profile-fuzz-XXXXXX";
+        std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/profile-fuzz-XXXXXX"
+                                                              : "/tmp/profile-fuzz-XXXXXX";
         const int fd = ::mkstemp(pattern.data());
         Check(fd >= 0);
         ::close(fd);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ostrel;
+
 namespace {
 
 constexpr int kName = 32743;    // "Jméno" / "Given name" / "Meno"

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace ostrel;
+
 class PageReferenceTest : public QObject
 {
     Q_OBJECT

@@ -13,7 +13,7 @@
 #include <vector>
 
 /// Records every box and answers questions from a script (Cancel when the script is empty).
-class TScriptedBoxes : public ostrel::IMessageBoxes
+class TScriptedFormBoxes : public ostrel::IMessageBoxes
 {
 public:
     enum Kind
@@ -28,10 +28,10 @@ public:
         QString text;
     };
 
-    TScriptedBoxes() { m_previous = ostrel::SetMessageBoxes(this); }
-    ~TScriptedBoxes() override { ostrel::SetMessageBoxes(m_previous); }
-    TScriptedBoxes(const TScriptedBoxes&) = delete;
-    TScriptedBoxes& operator=(const TScriptedBoxes&) = delete;
+    TScriptedFormBoxes() { m_previous = ostrel::SetMessageBoxes(this); }
+    ~TScriptedFormBoxes() override { ostrel::SetMessageBoxes(m_previous); }
+    TScriptedFormBoxes(const TScriptedFormBoxes&) = delete;
+    TScriptedFormBoxes& operator=(const TScriptedFormBoxes&) = delete;
 
     void Warning(const QString& text) override { m_boxes.push_back({kWarning, text}); }
     void Error(const QString& text) override { m_boxes.push_back({kError, text}); }

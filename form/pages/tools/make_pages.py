@@ -54,26 +54,28 @@ class SourceError(Exception):
 # Forms and rows of the data page
 
 
-def parse_directive(text, known, where):
-    """The words of a directive's line: (positional words, {option: value or True})."""
+def parse_directive(text, valued, flags, where):
+    """The words of a directive's line after its name: (plain words, {option: value}); a flag
+    that is given has the value True."""
     words, options = [], {}
     for word in shlex.split(text)[1:]:
         name, has_value, value = word.partition("=")
-        if has_value or name in known:
-            options[name] = value if has_value else True
+        if has_value and name in valued:
+            options[name] = value
+        elif has_value:
+            raise SourceError(f"{where}: unknown option {name}")
+        elif word in flags:
+            options[word] = True
         else:
             words.append(word)
-    unknown = set(options) - known
-    if unknown:
-        raise SourceError(f"{where}: unknown option {', '.join(sorted(unknown))}")
     return words, options
 
 
 def form_frame(indent, text, where):
     """The opening and closing lines of a form with its fieldset."""
-    words, options = parse_directive(text, {"legend", "id", "legend-id"}, where)
+    words, options = parse_directive(text, {"legend", "id", "legend-id"}, set(), where)
     if len(words) != 1 or "legend" not in options:
-        raise SourceError(f"{where}: @form needs a name and a legend")
+        raise SourceError(f"{where}: @form needs a name and a legend, then options, not {words}")
     form_id = f' id="{options["id"]}"' if "id" in options else ""
     legend_id = f' id="{options["legend-id"]}"' if "legend-id" in options else ""
     opening = [
@@ -86,10 +88,10 @@ def form_frame(indent, text, where):
 
 
 def field_row(indent, text, where):
-    known = {"maxlength", "bold", "list", "row", "hidden", "label", "example"}
-    words, options = parse_directive(text, known, where)
+    words, options = parse_directive(
+        text, {"maxlength", "list", "row", "label", "example"}, {"bold", "hidden"}, where)
     if len(words) != 2:
-        raise SourceError(f"{where}: @row needs an id and a class")
+        raise SourceError(f"{where}: @row needs an id and a class, then options, not {words}")
     field, css_class = words
 
     label = options.get("label", f"{{{{label.{field}}}}}")

@@ -1,5 +1,6 @@
 #include "plugin/protocol/Pkcs10Check.h"
 
+#include "platform/AsciiText.h"
 #include "platform/OpenSslHandles.h"
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
@@ -21,22 +22,7 @@ constexpr int MIN_RSA_BITS = 2048;
 
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-int Base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
+    return ASCII_BLANKS.find(c) != std::string_view::npos;
 }
 
 // Strict base64 with blanks allowed anywhere and at most two '=' at the end.
@@ -56,7 +42,7 @@ std::optional<std::vector<unsigned char>> DecodeBase64(std::string_view text)
             ++symbols;
             continue;
         }
-        const int value = Base64Value(c);
+        const int value = Base64DigitValue(c);
         if (value < 0 || padding > 0)
             return std::nullopt;
         ++symbols;

@@ -1,5 +1,6 @@
 // Private-profile (INI) reader: the platform's rules on a table of cases.
 #include "platform/Profile.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -201,8 +202,9 @@ class ProfileLineEnds : public ::testing::TestWithParam<LineEndCase>
 // Every key of [S] is found, whichever line end separates the lines.
 TEST_P(ProfileLineEnds, EveryLineEndSeparatesLines)
 {
-    const std::string path =
-        (fs::temp_directory_path() / ("profile-ends-" + std::to_string(getpid()))).string();
+    const testsupport::TempDir dir("profile-ends");
+    ASSERT_TRUE(dir.Valid());
+    const std::string path = dir.File("host.cfg");
     std::ofstream(path, std::ios::binary) << GetParam().content;
     const TProfileFile file(path);
     EXPECT_EQ(file.State(), ProfileFileState::Read);
@@ -210,7 +212,6 @@ TEST_P(ProfileLineEnds, EveryLineEndSeparatesLines)
     EXPECT_EQ(file.String("S", "B", "-"), "two");
     EXPECT_EQ(file.Int("S", "C", -1), 3);
     EXPECT_EQ(file.String("T", "D", "-"), "4");
-    std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,22 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
 class ProfileFileKinds : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "profile-kinds-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_TRUE(m_temp.Valid()); }
 
     std::string Regular(const std::string& name, const std::string& content)
     {
-        const std::string path = (m_dir / name).string();
+        const std::string path = m_temp.File(name);
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
 
-    fs::path m_dir;
+    testsupport::TempDir m_temp{"profile-kinds"};
+    const fs::path& m_dir = m_temp.Path();
 };
 
 /// "[S]\nK=found\n" padded with comment lines to exactly `size` bytes.

@@ -2,6 +2,7 @@
 // left behind (this user's only, a day old or more, our names only).
 #include "plugin/workflow/RequestDataFile.h"
 #include "plugin/transport/Utils.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,7 @@ class StaleRequestData : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "request-data-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_temp.Valid());
         const char* old = std::getenv("TMPDIR");
         m_oldTmpdir = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
         setenv("TMPDIR", m_dir.c_str(), 1);
@@ -63,10 +62,10 @@ protected:
             setenv("TMPDIR", m_oldTmpdir->c_str(), 1);
         else
             unsetenv("TMPDIR");
-        fs::remove_all(m_dir);
     }
 
-    fs::path m_dir;
+    testsupport::TempDir m_temp{"request-data"};
+    const fs::path& m_dir = m_temp.Path();
     std::optional<std::string> m_oldTmpdir;
 };
 

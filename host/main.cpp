@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rahost"));
     QApplication::setApplicationDisplayName(QStringLiteral("rahost"));
-    QApplication::setDesktopFileName(QStringLiteral("rahost"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quendel.rahost"));
     if (options.demo)
         return RunHostDemo(options);
     if (options.CommandLineMode())

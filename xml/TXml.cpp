@@ -1,5 +1,6 @@
 #include "xml/TXml.h"
 
+#include "platform/AsciiText.h"
 #include "platform/Encoding.h"
 #include "platform/LastError.h"
 #include "xml/XmlHandles.h"
@@ -435,20 +436,6 @@ bool EncodingSupported(const std::string& name)
     }
     xmlCharEncCloseFunc(handler);
     return true;
-}
-
-bool EqualsNoCaseAscii(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        const auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return i == a.size() && b[i] == '\0';
 }
 
 bool CanHaveChildren(const xmlNode* node)

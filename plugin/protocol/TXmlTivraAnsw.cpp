@@ -9,12 +9,6 @@
 
 namespace {
 
-// Names, statuses and states are compared without regard to letter case.
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return CompareNoCase(a, b) == 0;
-}
-
 // A decimal integer at the start of text (leading blanks, optional sign, digits); 0 when there
 // is none or it does not fit.
 int ParseDecimal(const std::string& text)

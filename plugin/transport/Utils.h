@@ -55,6 +55,11 @@ std::string ToUpper(std::string_view text);
 /// empty text.
 int CompareNoCase(std::string_view a, std::string_view b);
 int CompareNoCase(const char* a, const char* b);
+/// True when CompareNoCase(a, b) is 0.
+inline bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return CompareNoCase(a, b) == 0;
+}
 
 /// True for the result codes of a failed HTTPS exchange, 131 to 140.
 bool IsConnectionError(int code);

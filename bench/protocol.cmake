@@ -2,4 +2,4 @@
 # xsltproc running the same transformations as separate programs.
 #   build/bin/protocol_bench
 add_executable(protocol_bench ${CMAKE_CURRENT_LIST_DIR}/protocol_bench.cpp)
-target_link_libraries(protocol_bench PRIVATE quendel_core benchmark::benchmark)
+target_link_libraries(protocol_bench PRIVATE quendel_net benchmark::benchmark)

@@ -12,9 +12,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "plugin/interface/TInetSettings.h"
 #include "plugin/transport/HttpsConnect.h"
+#include "plugin/transport/TInetSettings.h"
 #include "tools/mss-simulator/MssSimulator.h"
+
+using namespace quendel;
 
 extern char** environ;
 

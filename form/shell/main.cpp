@@ -4,10 +4,10 @@
 
 int main(int argc, char** argv)
 {
-    COstrelApp::PrepareProcess();
-    COstrelApp app(argc, argv);
+    ostrel::COstrelApp::PrepareProcess();
+    ostrel::COstrelApp app(argc, argv);
     // The window system matches the windows with the desktop entry by this name.
-    COstrelApp::setDesktopFileName(QStringLiteral("org.quendel.ostrel"));
+    ostrel::COstrelApp::setDesktopFileName(QStringLiteral("org.quendel.ostrel"));
     if (!app.InitInstance())
         return app.ExitInstance();
     // The program sets no exit code of its own; the file it wrote is its result.

@@ -4,6 +4,8 @@
 #include "plugin/protocol/TXmlTivraMsg.h"
 #include "plugin/transport/Log.h"
 
+namespace quendel {
+
 namespace {
 
 TXmlBytes ToBytes(const std::string& text)
@@ -76,3 +78,5 @@ bool CreateCmdPutReq(const std::u16string& dataFile, bool forceCreate,
     }
     return true;
 }
+
+} // namespace quendel

@@ -1,5 +1,7 @@
 #include "plugin/protocol/Stylesheets.h"
 
+namespace quendel {
+
 namespace {
 
 std::string StylesheetHead()
@@ -100,3 +102,5 @@ std::string RaRequestStylesheet(std::string_view client)
     text += kStylesheetTail;
     return text;
 }
+
+} // namespace quendel

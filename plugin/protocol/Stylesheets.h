@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace quendel {
+
 /// The namespace of XSLT 1.0, bound to the prefix xsl in every style sheet built here.
 inline constexpr std::string_view kXslNamespace = "http://www.w3.org/1999/XSL/Transform";
 
@@ -30,3 +32,5 @@ std::string RaRequestStylesheet(std::string_view client);
 /// Text with the five markup characters written as entity references, for element text and
 /// attribute values of documents built as text.
 std::string XmlEscape(std::string_view text);
+
+} // namespace quendel

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <utility>
 
+namespace quendel {
+
 namespace {
 
 // A decimal integer at the start of text (leading blanks, optional sign, digits); 0 when there
@@ -257,3 +259,5 @@ int TXmlRaMssAnswCancelReq::ProcessAnswer(const TXmlBytes& answer)
     }
     return LogAnswerResult("TXmlRaMssAnswCancelReq", code);
 }
+
+} // namespace quendel

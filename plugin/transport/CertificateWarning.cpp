@@ -10,9 +10,11 @@
 
 #include "platform/LastError.h"
 #include "platform/OpenSslHandles.h"
+#include "plugin/common/Catalogue.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/TInetTransfer.h"
-#include "plugin/workflow/Catalogue.h"
+
+namespace quendel {
 
 namespace {
 
@@ -125,3 +127,5 @@ std::string CertificateWarningText(const TServerCertificateInfo& info, const std
     text += texts.question;
     return text;
 }
+
+} // namespace quendel

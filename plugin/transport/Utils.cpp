@@ -11,6 +11,8 @@
 #include <fstream>
 #include <locale.h>
 
+namespace quendel {
+
 namespace {
 
 // A UTF-8 character locale for case folding, independent of the process locale. Falls back to
@@ -260,3 +262,5 @@ std::u16string OwnModulePath(const void* address)
         address != nullptr ? address : reinterpret_cast<const void*>(&OwnModulePath);
     return MbToWide(ModulePathOf(where), CP_UTF8);
 }
+
+} // namespace quendel

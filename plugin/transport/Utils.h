@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quendel {
+
 /// Alphabet of RandomText, in this order.
 inline constexpr std::string_view RandomTextAlphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -102,3 +104,5 @@ void SplitPath(const std::u16string& path, std::u16string& directory, std::u16st
 /// Path of the module (the plug-in library or the program) that contains address; by default
 /// the module this code is linked into. Empty when it cannot be found.
 std::u16string OwnModulePath(const void* address = nullptr);
+
+} // namespace quendel

@@ -2,14 +2,14 @@
 // descriptors and base operations, and the parameter text.
 #include "RecordingHost.h"
 
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/interface/PluginConfig.h"
-#include "plugin/interface/ResultCodes.h"
 #include "plugin/interface/TRAPlugin.h"
 #include "plugin/interface/TReqGenActivation.h"
 #include "plugin/interface/TReqGenDummy.h"
 #include "plugin/interface/TReqGenReactivation.h"
 #include "plugin/transport/Log.h"
-#include "plugin/workflow/Catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+using namespace quendel;
 
 namespace fs = std::filesystem;
 

@@ -4,11 +4,11 @@
 #include "TestPaths.h"
 #include "XmlTree.h"
 #include "platform/Encoding.h"
-#include "plugin/interface/ResultCodes.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/PutReqBuilder.h"
 #include "plugin/protocol/RaRequest.h"
 #include "plugin/protocol/TRaMssClient.h"
-#include "plugin/workflow/Catalogue.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+using namespace quendel;
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 
+using namespace quendel;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,10 +10,12 @@
 #include <gmock/gmock.h>
 
 #include "platform/LastError.h"
-#include "plugin/interface/TOperatorCertificate.h"
 #include "plugin/transport/HttpsConnect.h"
 #include "plugin/transport/TInetTransfer.h"
+#include "plugin/transport/TOperatorCertificate.h"
 #include "tests/plugin/transport/LoopbackProxy.h"
+
+using namespace quendel;
 
 using msssim::Fault;
 using ::testing::EndsWith;

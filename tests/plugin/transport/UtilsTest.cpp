@@ -11,6 +11,8 @@
 #include <ostream>
 #include <set>
 
+using namespace quendel;
+
 namespace {
 
 namespace fs = std::filesystem;

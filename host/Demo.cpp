@@ -150,15 +150,6 @@ QString THostDemo::WelcomeText(const HostOptions& options) const
     return text;
 }
 
-QString DemoUsage()
-{
-    return QStringLiteral(
-        "       rahost --demo [--form-dir DIR] [--plugin FILE]\n"
-        "\n"
-        "With --demo rahost starts an MSS simulator inside itself on a free loopback port,\n"
-        "writes a configuration for it into a temporary folder and opens its window.\n");
-}
-
 int RunHostDemo(const HostOptions& options)
 {
     HostOptions effective = options;

@@ -56,9 +56,6 @@ private:
     std::vector<TDemoServiceRequest> m_serviceRequests;
 };
 
-/// Lines for rahost's usage text.
-QString DemoUsage();
-
 /// Runs the host window on a started demo (the application object must exist) until it is
 /// closed; returns the exit code, 1 when the demo cannot start.
 int RunHostDemo(const HostOptions& options);

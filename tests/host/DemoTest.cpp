@@ -3,6 +3,7 @@
 // and boxes are real modal windows here, answered through their widgets.
 #include "host/Demo.h"
 #include "host/CHostMainWindow.h"
+#include "host/HostCommandLine.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
 #include "TestPaths.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sstream>
 
 namespace {
 
@@ -129,6 +132,24 @@ private slots:
         QVERIFY(request.contains(QStringLiteral("<Client>QUENDEL_REACTIVATON</Client>")));
         QVERIFY(request.contains(QStringLiteral("<ReqId>900001</ReqId>")));
         QVERIFY(request.contains(QStringLiteral("BEGIN CERTIFICATE REQUEST")));
+    }
+
+    // The command-line mode answers the question for the request number itself: a reactivation
+    // runs to the written request with nobody at the window.
+    void reactivationFromTheCommandLine()
+    {
+        TDemoRun run;
+        QVERIFY(run.Start());
+        run.options.generateId = QStringLiteral("QUENDEL_REACTIVATON");
+        run.options.requestNumber = QStringLiteral("900001");
+        run.options.outputPath = run.OutputPath();
+        std::ostringstream err;
+        QCOMPARE(RunCommandLine(run.options, err), HOST_EXIT_OK);
+        QFile file(run.OutputPath());
+        QVERIFY2(file.open(QIODevice::ReadOnly), err.str().c_str());
+        const QByteArray request = file.readAll();
+        QVERIFY(request.contains("<Client>QUENDEL_REACTIVATON</Client>"));
+        QVERIFY(request.contains("<ReqId>900001</ReqId>"));
     }
 
     void reactivationNotProcessedYet()

@@ -6,12 +6,15 @@
 #include "plugin/interface/TReqGenActivation.h"
 #include "plugin/interface/TReqGenDummy.h"
 #include "plugin/interface/TReqGenReactivation.h"
+#include "plugin/transport/AcceptedCertificates.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
 #include "plugin/transport/QtMessageBoxes.h"
+#include "plugin/transport/QtTransferDriver.h"
 #include "plugin/transport/Utils.h"
 #include "quendel/ra_plugin.h"
+#include "xml/TXml.h"
 
 #include <exception>
 #include <new>
@@ -79,6 +82,10 @@ TRAPlugin::TRAPlugin()
 {
     // The plug-in's windows are Qt ones; tests may install scripted answers over them.
     SetDefaultMessageBoxes(&QtMessageBoxes());
+    // Exchanges wait in the host's event loop, so the host keeps painting and Esc can stop them.
+    SetDefaultTransferDriver(&QtTransferDriver());
+    // What the XML wrapper reports (parse errors of a request-data file among them) is logged.
+    SetXmlLogger([](const std::string& text) { LogText("%s", text.c_str()); });
 }
 
 TRAPlugin::~TRAPlugin() = default;
@@ -255,6 +262,8 @@ int TRAPlugin::GenerateRequest(const std::string& identifier, const CString* out
             result = RC_CONFIG;
         } else {
             SetLastPlatformError(0);
+            // A server certificate accepted by the operator holds until the run ends.
+            const TAcceptedCertificatesScope acceptedCertificates;
             result = RunGenerator(*generator, TextOf(outputPath), errorText);
         }
     }

@@ -84,8 +84,6 @@ TRAPlugin::TRAPlugin()
     SetDefaultMessageBoxes(&QtMessageBoxes());
     // Exchanges wait in the host's event loop, so the host keeps painting and Esc can stop them.
     SetDefaultTransferDriver(&QtTransferDriver());
-    // What the XML wrapper reports (parse errors of a request-data file among them) is logged.
-    SetXmlLogger([](const std::string& text) { LogText("%s", text.c_str()); });
 }
 
 TRAPlugin::~TRAPlugin() = default;
@@ -164,6 +162,10 @@ int TRAPlugin::Init(IHostWindow* window, const HostContext* context)
     m_hostWindow = window;
     m_hostContext = context;
     SetPluginHostWindow(window);
+    // What the XML wrapper reports (parse errors of a request-data file among them) goes to the
+    // log. Set here, not in the constructor: the wrapper's own globals may not exist yet while
+    // the library's static objects are made.
+    SetXmlLogger([](const std::string& text) { LogText("%s", text.c_str()); });
     ReadPluginOptions(context ? context->configPath : nullptr, m_options, window);
     return 0;
 }

@@ -84,7 +84,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         (void)watched;
-        if (event->type() == QEvent::KeyPress &&
+        // Esc stops the exchange, also where the host has made it a shortcut.
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             AbortExchange();
             return true;
@@ -104,13 +105,13 @@ private:
 class TQtTransferRun
 {
 public:
-    TQtTransferRun(CURL* easy, const std::function<bool()>& keepGoing)
+    TQtTransferRun(CURL* easy, const ITransferDriver::TKeepGoing& keepGoing)
         : m_easy(easy), m_keepGoing(keepGoing), m_multi(curl_multi_init())
     {
         m_curlTimer.setSingleShot(true);
         QObject::connect(&m_curlTimer, &QTimer::timeout, &m_loop,
                          [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
-        QObject::connect(&m_checkTimer, &QTimer::timeout, &m_loop, [this] { Check(); });
+        QObject::connect(&m_checkTimer, &QTimer::timeout, &m_loop, [this] { Check(false); });
     }
     TQtTransferRun(const TQtTransferRun&) = delete;
     TQtTransferRun& operator=(const TQtTransferRun&) = delete;
@@ -150,9 +151,9 @@ public:
     }
 
     /// Asks `keepGoing` and stops the transfer when it says so.
-    void Check()
+    void Check(bool stirred)
     {
-        if (!m_ended && !m_keepGoing())
+        if (!m_ended && !m_keepGoing(stirred))
             End(true);
     }
 
@@ -237,7 +238,7 @@ private:
             End(false);
             return;
         }
-        Check();
+        Check(socket != CURL_SOCKET_TIMEOUT);
     }
 
     void End(bool stopped)
@@ -248,7 +249,7 @@ private:
     }
 
     CURL* m_easy;
-    const std::function<bool()>& m_keepGoing;
+    const ITransferDriver::TKeepGoing& m_keepGoing;
     TCurlMulti m_multi;
     QEventLoop m_loop;
     QTimer m_curlTimer;
@@ -265,7 +266,7 @@ private:
 class TQtTransferDriver : public ITransferDriver
 {
 public:
-    CURLcode Perform(CURL* easy, const std::function<bool()>& keepGoing) override
+    CURLcode Perform(CURL* easy, const TKeepGoing& keepGoing) override
     {
         if (!OnGuiThread())
             return BlockingTransferDriver().Perform(easy, keepGoing);
@@ -280,7 +281,7 @@ public:
     void Wake() override
     {
         if (m_current != nullptr && OnGuiThread())
-            m_current->Check();
+            m_current->Check(false);
     }
 
 private:

@@ -186,7 +186,7 @@ struct TInetTransferCallbacks
         (void)ultotal;
         auto* t = static_cast<TInetTransfer*>(user);
         t->m_watch.Moved(NowMs(), static_cast<int64_t>(dlnow + ulnow));
-        return t->KeepGoing() ? 0 : 1;
+        return t->KeepGoing(false) ? 0 : 1;
     }
 
     static CURLcode OnSslContext(CURL* curl, void* sslContext, void* user)
@@ -534,9 +534,12 @@ uint32_t TInetTransfer::FailureError(CURLcode code) const
                                 MainCertificateError(m_serverCertificate.errors), m_timedOut);
 }
 
-bool TInetTransfer::KeepGoing()
+bool TInetTransfer::KeepGoing(bool stirred)
 {
-    return !m_aborted && m_watch.Check(NowMs()) == TTransferWatch::Verdict::Running;
+    const int64_t now = NowMs();
+    if (stirred)
+        m_watch.Stirred(now);
+    return !m_aborted && m_watch.Check(now) == TTransferWatch::Verdict::Running;
 }
 
 bool TInetTransfer::Send()
@@ -558,7 +561,8 @@ bool TInetTransfer::Send()
     m_answerErrorDetail.clear();
 
     m_watch.StartSend(NowMs());
-    const CURLcode code = TransferDriver().Perform(m_curl.get(), [this] { return KeepGoing(); });
+    const CURLcode code =
+        TransferDriver().Perform(m_curl.get(), [this](bool stirred) { return KeepGoing(stirred); });
     m_watch.EndSend(NowMs());
     m_timedOut = m_watch.Reached() != TTransferWatch::Verdict::Running;
     if (!m_caFileError.empty())

@@ -111,9 +111,9 @@ private:
     void CloseRequest();
     /// One transfer through the driver; true when an answer (status line and headers) arrived.
     bool Send();
-    /// Asked by the driver while a send runs: false once the operator stopped the exchange or a
-    /// limit of the watch was reached.
-    bool KeepGoing();
+    /// Asked by the driver while a send runs (`stirred`: the connection was readable or
+    /// writable): false once the operator stopped the exchange or a limit of the watch was reached.
+    bool KeepGoing(bool stirred);
     uint32_t FailureError(CURLcode code) const;
     void ApplyServerCredentials();
     void ApplyProxyCredentials();

@@ -37,6 +37,12 @@ void TTransferWatch::Moved(int64_t nowMs, int64_t totalBytes)
         m_samples.pop_front();
 }
 
+void TTransferWatch::Stirred(int64_t nowMs)
+{
+    if (m_sending)
+        m_lastMove = nowMs;
+}
+
 TTransferWatch::Verdict TTransferWatch::Check(int64_t nowMs)
 {
     if (m_reached != Verdict::Running || !m_sending)

@@ -1,8 +1,9 @@
 // TTransferWatch: the time limits of one exchange with the server, all drawn from its time-out T
 // (HTTP/TIMEOUT, at least one second):
-//   - nothing sent or received for T                                     -> Idle
+//   - nothing sent or received for T (no byte counted, no activity on
+//     the connection)                                                    -> Idle
 //   - once a send has run T, fewer than LOW_SPEED_BYTES_PER_SECOND x T
-//     bytes moved in the last T                                          -> TooSlow
+//     bytes counted in the last T                                        -> TooSlow
 //   - the sends of one exchange together longer than DEADLINE_FACTOR x T -> Deadline
 // The connection itself is bounded by T as well (libcurl's connect time-out). Time the operator
 // spends in a dialog between two sends does not count. Times are milliseconds of a steady clock
@@ -41,6 +42,9 @@ public:
     void StartSend(int64_t nowMs);
     /// `totalBytes` sent and received by the current send so far.
     void Moved(int64_t nowMs, int64_t totalBytes);
+    /// The connection was readable or writable: something moved that is not counted yet (a
+    /// part of a header line, a TLS record). Keeps the send from being idle, not from being slow.
+    void Stirred(int64_t nowMs);
     /// Whether the current send may go on at `nowMs`; the first limit reached is kept.
     Verdict Check(int64_t nowMs);
     /// The current send ended; its time is charged to the exchange.

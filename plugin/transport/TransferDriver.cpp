@@ -12,7 +12,7 @@ constexpr int CHECK_INTERVAL_MS = 100;
 class TBlockingTransferDriver : public ITransferDriver
 {
 public:
-    CURLcode Perform(CURL* easy, const std::function<bool()>& keepGoing) override
+    CURLcode Perform(CURL* easy, const TKeepGoing& keepGoing) override
     {
         TCurlMulti multi(curl_multi_init());
         if (!multi)
@@ -20,6 +20,7 @@ public:
         TCurlMultiEntry entry(multi.get(), easy);
         if (!entry.Added())
             return CURLE_FAILED_INIT;
+        bool stirred = false;
         for (;;) {
             int running = 0;
             if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
@@ -27,9 +28,11 @@ public:
             CURLcode result = CURLE_OK;
             if (entry.Finished(result))
                 return result;
-            if (!keepGoing())
+            if (!keepGoing(stirred))
                 return CURLE_ABORTED_BY_CALLBACK;
-            curl_multi_poll(multi.get(), nullptr, 0, CHECK_INTERVAL_MS, nullptr);
+            int ready = 0;
+            curl_multi_poll(multi.get(), nullptr, 0, CHECK_INTERVAL_MS, &ready);
+            stirred = ready > 0;
         }
     }
 };

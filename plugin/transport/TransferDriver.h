@@ -17,11 +17,15 @@ class ITransferDriver
 public:
     virtual ~ITransferDriver() = default;
 
+    /// Asked while a transfer runs; `stirred` tells that its connection was readable or writable
+    /// since the last call. False stops the transfer.
+    using TKeepGoing = std::function<bool(bool stirred)>;
+
     /// Runs the transfer of `easy` to its end, as curl_easy_perform does, and returns its result.
     /// `keepGoing` is asked after every step of the transfer and at least every 100 ms; when it
     /// returns false the transfer is stopped at once and the result is
     /// CURLE_ABORTED_BY_CALLBACK.
-    virtual CURLcode Perform(CURL* easy, const std::function<bool()>& keepGoing) = 0;
+    virtual CURLcode Perform(CURL* easy, const TKeepGoing& keepGoing) = 0;
 
     /// Makes a Perform in progress on this thread ask `keepGoing` at once. Called from the
     /// thread's own event handlers while Perform runs; the default waits for the next check.

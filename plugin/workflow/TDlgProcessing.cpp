@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -189,8 +190,9 @@ TDlgProcessing::TDlgProcessing(QWidget* parent) : QDialog(parent)
     connect(m_cancel, &QPushButton::clicked, this, &TDlgProcessing::reject);
 
     // One tick a second while the dialog polls, for the countdown only.
-    m_progressTimer.setInterval(1000);
-    connect(&m_progressTimer, &QTimer::timeout, this, &TDlgProcessing::UpdateProgressLine);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(1000);
+    connect(m_progressTimer, &QTimer::timeout, this, &TDlgProcessing::UpdateProgressLine);
 
     setFixedSize(du.X(403), du.Y(131));
 }
@@ -312,7 +314,7 @@ void TDlgProcessing::InitDialog()
     // Qt timers take an int; a longer period waits as long as a timer can.
     m_timer = startTimer(static_cast<int>(std::min<unsigned>(m_period, INT_MAX)));
     m_lastTick = Now();
-    m_progressTimer.start();
+    m_progressTimer->start();
     UpdateProgressLine();
 }
 
@@ -330,8 +332,8 @@ void TDlgProcessing::StopTimer()
         killTimer(m_timer);
         m_timer = 0;
     }
-    if (m_progressTimer.isActive()) {
-        m_progressTimer.stop();
+    if (m_progressTimer->isActive()) {
+        m_progressTimer->stop();
         UpdateProgressLine();
     }
 }

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QDialog>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace quendel {
 
@@ -170,7 +170,7 @@ private:
     bool m_cancelAsked = false; ///< 3016 came during the exchange; the question follows it
 
     // Progress line: the polling timer's last tick and the last answer (invalid before one).
-    QTimer m_progressTimer;
+    QTimer* m_progressTimer = nullptr;
     QDateTime m_lastTick;
     QDateTime m_lastAnswer;
 

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+namespace ostrel {
+
 void COstrelApp::PrepareProcess()
 {
     // The browser engine cannot sandbox its page processes under the super-user; it refuses to
@@ -61,3 +63,5 @@ int COstrelApp::ExitInstance()
     DeleteAppSettings();
     return 0;
 }
+
+} // namespace ostrel

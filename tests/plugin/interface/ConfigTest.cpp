@@ -10,6 +10,7 @@
 #include "plugin/interface/TReqGenDummy.h"
 #include "plugin/interface/TReqGenReactivation.h"
 #include "plugin/transport/Log.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,14 @@ class ConfigFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "spine-config-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_temp.Valid());
+        m_dir = m_temp.Path();
         hostPath = (m_dir / "host.cfg").string();
         sharedPath = (m_dir / "corvane_base.cfg").string();
         m_language = PluginLanguage();
     }
     void TearDown() override
     {
-        fs::remove_all(m_dir);
         SetPluginLanguage(m_language);
         DeleteLog();
     }
@@ -53,6 +52,7 @@ protected:
     std::string sharedPath;
 
 private:
+    testsupport::TempDir m_temp{"spine-config"};
     fs::path m_dir;
     int m_language = 0;
 };

@@ -6,12 +6,13 @@
 #include "plugin/transport/CurlHandles.h"
 #include "plugin/transport/TInetTransfer.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <climits>
 #include <map>
@@ -32,10 +33,10 @@ bool OnGuiThread()
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-bool ModalWindowShown()
+bool InPluginWindow(const QWidget& widget)
 {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-           QApplication::activeModalWidget() != nullptr;
+    const QWidget* window = widget.window();
+    return window != nullptr && window->property(PLUGIN_WINDOW_PROPERTY).toBool();
 }
 
 bool IsOperatorInput(QEvent::Type type)
@@ -61,29 +62,23 @@ bool IsOperatorInput(QEvent::Type type)
     }
 }
 
-/// While the plug-in waits inside the host's call without a modal window of its own, the host
-/// must not be re-entered: input is dropped, windows are not closed, and Esc stops the exchange.
-/// With a modal window up, Qt already gives the input to that window alone.
+/// While the plug-in waits inside the host's call, the host must not be re-entered: input to its
+/// windows is dropped, they are not closed, and Esc in them stops the exchange. The plug-in's
+/// own windows are left alone. Input reaches a widget after its window, so deciding on widgets
+/// covers both.
 class TInputGuard : public QObject
 {
 public:
-    TInputGuard() : m_active(!ModalWindowShown())
-    {
-        if (m_active)
-            QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~TInputGuard() override
-    {
-        if (m_active)
-            QCoreApplication::instance()->removeEventFilter(this);
-    }
+    TInputGuard() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TInputGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
     TInputGuard(const TInputGuard&) = delete;
     TInputGuard& operator=(const TInputGuard&) = delete;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        (void)watched;
+        if (!watched->isWidgetType() || InPluginWindow(*static_cast<QWidget*>(watched)))
+            return false;
         // Esc stops the exchange, also where the host has made it a shortcut.
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -96,9 +91,6 @@ protected:
         }
         return IsOperatorInput(event->type());
     }
-
-private:
-    bool m_active;
 };
 
 /// One transfer driven from a local event loop.

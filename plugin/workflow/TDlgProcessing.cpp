@@ -5,6 +5,7 @@
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/QtTransferDriver.h"
 #include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/TOperatorCertificate.h"
 #include "plugin/transport/Utils.h"
@@ -147,6 +148,8 @@ TDlgProcessing::TDlgProcessing(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("3002"));
     setModal(true);
+    // Usable while its GetReq waits for the server.
+    setProperty(PLUGIN_WINDOW_PROPERTY, true);
     // Title bar and modal frame, no window menu and so no close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 

@@ -1,7 +1,9 @@
 // Exchanges driven from the Qt event loop against the MSS simulator over TLS: the loop keeps
 // running and painting while the server takes its time, the operator's stop ends a hung exchange
-// at once, a trickling answer ends as a time-out within its bound, input to the host is held
-// off while no plug-in window is up, and other threads still get the plain wait.
+// at once, a trickling answer ends as a time-out within its bound, input to the host's windows
+// is held off while the plug-in's own windows keep theirs, and other threads still get the plain
+// wait.
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -22,10 +24,12 @@
 #include "plugin/transport/Log.h"
 #include "plugin/transport/QtTransferDriver.h"
 #include "plugin/transport/TInetTransfer.h"
+#include "tests/support/StallMonitor.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
 using namespace quendel;
 using msssim::Fault;
+using testsupport::StallMonitor;
 
 namespace {
 
@@ -45,45 +49,6 @@ public:
         });
     }
     std::vector<std::string> lines;
-};
-
-/// The longest time the event loop went without running a 10 ms timer while started.
-class TStallMonitor
-{
-public:
-    TStallMonitor()
-    {
-        m_timer.setInterval(10);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
-    }
-    void Start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    void Stop()
-    {
-        Tick();
-        m_timer.stop();
-    }
-    qint64 MaxGapMs() const { return m_maxGap; }
-    int Ticks() const { return m_ticks; }
-
-private:
-    void Tick()
-    {
-        const qint64 now = m_clock.elapsed();
-        m_maxGap = std::max(m_maxGap, now - m_last);
-        m_last = now;
-        ++m_ticks;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_maxGap = 0;
-    int m_ticks = 0;
 };
 
 /// Records the texts a label paints while `recording` is set.
@@ -170,7 +135,7 @@ private slots:
         label.show();
         QVERIFY(QTest::qWaitForWindowExposed(&label));
         TPaintRecorder recorder(label);
-        TStallMonitor monitor;
+        StallMonitor monitor;
 
         label.setText(QStringLiteral("Probíhá spojení s MSS serverem..."));
         recorder.recording = true;
@@ -217,7 +182,7 @@ private slots:
     {
         m_sim->AddFault(Fault::Trickled(std::chrono::milliseconds(400)));
         m_settings.timeout = 1;
-        TStallMonitor monitor;
+        StallMonitor monitor;
         QElapsedTimer clock;
         clock.start();
         monitor.Start();
@@ -236,7 +201,7 @@ private slots:
         QVERIFY2(monitor.MaxGapMs() < 100, qPrintable(QString::number(monitor.MaxGapMs())));
     }
 
-    void inputToTheHostIsHeldOffWithoutAPluginWindow()
+    void inputToTheHostIsHeldOff()
     {
         m_sim->AddFault(Fault::Hung());
         QWidget host;
@@ -261,6 +226,44 @@ private slots:
         // Afterwards the host has its input back.
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(clicks, 1);
+    }
+
+    void aModalDialogOfTheHostIsHeldOffToo()
+    {
+        m_sim->AddFault(Fault::Hung());
+        QDialog hostDialog;
+        hostDialog.setModal(true);
+        auto* button = new QPushButton(QStringLiteral("Generate"), &hostDialog);
+        hostDialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hostDialog));
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        QTimer::singleShot(100, [&] { QTest::mouseClick(button, Qt::LeftButton); });
+        QTimer::singleShot(200, [&] { QTest::keyClick(&hostDialog, Qt::Key_Escape); });
+
+        const TOutcome outcome = Exchange(m_settings);
+
+        QCOMPARE(outcome.code, RC_CANCELLED);
+        QCOMPARE(clicks, 0);
+        QVERIFY(hostDialog.isVisible()); // its Esc stopped the exchange, not the dialog
+    }
+
+    void aPluginWindowKeepsItsInput()
+    {
+        m_sim->AddFault(Fault::Hung());
+        QDialog pluginDialog;
+        pluginDialog.setModal(true);
+        pluginDialog.setProperty(PLUGIN_WINDOW_PROPERTY, true);
+        connect(&pluginDialog, &QDialog::rejected, [] { AbortExchange(); });
+        pluginDialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pluginDialog));
+        QTimer::singleShot(100, [&] { QTest::keyClick(&pluginDialog, Qt::Key_Escape); });
+
+        const TOutcome outcome = Exchange(m_settings);
+
+        QCOMPARE(outcome.code, RC_CANCELLED);
+        QVERIFY(!pluginDialog.isVisible());
+        QCOMPARE(pluginDialog.result(), int(QDialog::Rejected));
     }
 
     void otherThreadsWaitWithoutTheEventLoop()

@@ -11,6 +11,7 @@
 #include "plugin/common/Catalogue.h"
 #include "plugin/workflow/TDlgProcessing.h"
 #include "plugin/workflow/WaitForRequest.h"
+#include "tests/support/StallMonitor.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -20,56 +21,13 @@
 
 using namespace quendel;
 using msssim::Fault;
+using testsupport::StallMonitor;
 
 namespace {
 
-/// The longest time the event loop went without running a 10 ms timer, over every span between
-/// Start and Stop.
-class TStallMonitor
-{
-public:
-    TStallMonitor()
-    {
-        m_timer.setInterval(10);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
-        m_clock.start();
-    }
-    void Start()
-    {
-        if (m_timer.isActive())
-            return;
-        m_last = m_clock.elapsed();
-        m_timer.start();
-        ++m_spans;
-    }
-    void Stop()
-    {
-        if (!m_timer.isActive())
-            return;
-        Tick();
-        m_timer.stop();
-    }
-    qint64 MaxGapMs() const { return m_maxGap; }
-    int Spans() const { return m_spans; }
-
-private:
-    void Tick()
-    {
-        const qint64 now = m_clock.elapsed();
-        m_maxGap = std::max(m_maxGap, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_maxGap = 0;
-    int m_spans = 0;
-};
-
 /// Watches the host status: the PutReq and CancelReq exchanges run between a "sending" or
 /// "connecting" status and its clear.
-void WatchHostExchanges(TWorkflowFixture& f, TStallMonitor& monitor)
+void WatchHostExchanges(TWorkflowFixture& f, StallMonitor& monitor)
 {
     const std::string sending = LoadPluginString(IDS_STATUS_SENDING);
     const std::string connecting = LoadPluginString(IDS_STATUS_CONNECTING);
@@ -82,7 +40,7 @@ void WatchHostExchanges(TWorkflowFixture& f, TStallMonitor& monitor)
 }
 
 /// One polling step inside the monitor.
-void Poll(TDlgProcessing& dialog, TStallMonitor& monitor)
+void Poll(TDlgProcessing& dialog, StallMonitor& monitor)
 {
     monitor.Start();
     dialog.GetReq();
@@ -119,7 +77,7 @@ private slots:
         QVERIFY(f.Configure({{"TIMEOUT", "2"}}));
         f.Server().AddFault(Fault::Trickled(std::chrono::milliseconds(500)).For("GetReq"));
         f.Boxes().Answer({IDNO}); // no further polling after the failure
-        TStallMonitor monitor;
+        StallMonitor monitor;
         qint64 pollMs = -1;
         f.processingScript = [&](TDlgProcessing& dialog) {
             QElapsedTimer clock;
@@ -154,7 +112,7 @@ private slots:
         QVERIFY(f.StartServer());
         QVERIFY(f.Configure());
         f.Server().AddFault(Fault::Hung().For("GetReq"));
-        TStallMonitor monitor;
+        StallMonitor monitor;
         WatchHostExchanges(f, monitor);
         QElapsedTimer sinceKey;
         qint64 keyToReturn = -1;
@@ -199,7 +157,7 @@ private slots:
         QVERIFY(f.Configure());
         f.Server().AddFault(Fault::Hung().For("GetReq"));
         f.Boxes().Answer({answer});
-        TStallMonitor monitor;
+        StallMonitor monitor;
         WatchHostExchanges(f, monitor);
         QElapsedTimer sinceClick;
         qint64 clickToQuestion = -1;
@@ -277,7 +235,7 @@ private slots:
         QVERIFY(f.StartServer());
         QVERIFY(f.Configure());
         f.Server().AddFault(Fault::Delayed(std::chrono::milliseconds(300)).Times(-1));
-        TStallMonitor monitor;
+        StallMonitor monitor;
         WatchHostExchanges(f, monitor);
         f.processingScript = [&](TDlgProcessing& dialog) {
             for (int i = 0; i < 10 && dialog.isVisible(); ++i)

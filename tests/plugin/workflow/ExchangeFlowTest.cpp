@@ -1,9 +1,10 @@
 // Exchanges that do not freeze the host, end to end through the plug-in's entry points against
 // the MSS simulator over TLS, with scripted boxes: a trickling answer ends as a time-out within
 // its bound, Esc, closing the window and Cancel activation stop a hung GetReq at once and go on
-// as they always did, Esc stops a hung PutReq, the event loop keeps running through every
-// exchange, an accepted server certificate holds for one run only, the XML parser's complaint
-// about a broken request-data file reaches the log, and a huge polling period is capped.
+// as they always did, Esc stops a hung PutReq or CancelReq, the event loop keeps running through
+// every exchange, an accepted server certificate holds for one run only, the XML parser's
+// complaint about a broken request-data file reaches the log, and a huge polling period is
+// capped.
 #include "WorkflowFixture.h"
 
 #include "TestPaths.h"
@@ -215,8 +216,6 @@ private slots:
                     QTest::keyClick(&host, Qt::Key_Escape);
                 });
         };
-        QElapsedTimer clock;
-        clock.start();
 
         QCOMPARE(f.Generate("QUENDEL"), RA_RESULT_CANCELLED);
 
@@ -227,6 +226,40 @@ private slots:
         QCOMPARE(f.processingRuns, 0);
         QVERIFY(f.Boxes().Boxes().empty()); // a cancel: no error box
         QVERIFY(f.LeftoverTempFiles().empty());
+    }
+
+    void escapeGivesUpAHungCancellation()
+    {
+        TWorkflowFixture f;
+        QVERIFY(f.StartServer());
+        QVERIFY(f.Configure());
+        f.Server().AddFault(Fault::Hung().For("CancelReq"));
+        f.Boxes().Answer({IDYES}); // end the activation
+        QWidget host;
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const std::string connecting = LoadPluginString(IDS_STATUS_CONNECTING);
+        QElapsedTimer sinceKey;
+        f.Window().onStatus = [&](const std::string& status) {
+            if (status == connecting)
+                QTimer::singleShot(300, &host, [&] {
+                    sinceKey.start();
+                    QTest::keyClick(&host, Qt::Key_Escape);
+                });
+        };
+        f.processingScript = [](TDlgProcessing& dialog) {
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("3016")),
+                              Qt::LeftButton);
+        };
+
+        QCOMPARE(f.Generate("QUENDEL"), RA_RESULT_CANCELLED);
+
+        QVERIFY(sinceKey.isValid());
+        QVERIFY2(sinceKey.elapsed() < 500, qPrintable(Ms(sinceKey.elapsed())));
+        QCOMPARE(f.RequestsFor("CancelReq").size(), std::size_t(1));
+        // Only the question that ended the activation: no offer to try the cancellation again.
+        QCOMPARE(f.Boxes().Boxes().size(), std::size_t(1));
+        QVERIFY(f.Window().LogContains("stopped by the operator"));
     }
 
     void eventLoopRunsThroughASlowActivation()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -21,6 +22,13 @@ struct TTransferCodeMapping
 /// -10, -11 -> 139; -3 -> 140; -16 (stopped by the operator) -> 102, the cancel without a message.
 /// The last error is taken for -1, -4, -5, -6, -7, -11, -12, -13, -14.
 TTransferCodeMapping MapTransferCode(int transferCode);
+
+/// The URL as it may be logged, shown or used in a file name: everything between "://" (or the
+/// start, without one) and the LAST '@' is replaced by "****". A password may hold '/', '?', '#',
+/// '@' or ':' when it was written into the URL unencoded, so no character is taken to end the
+/// user information; masking part of a path by mistake is harmless, showing a secret is not.
+/// A URL without '@' after its scheme is returned as it is.
+std::string MaskUrlPassword(std::string_view url);
 
 /// Where a failed exchange went: the parts of the URL that Connect kept, and the last status.
 struct TConnectionTarget

@@ -100,17 +100,18 @@ TEST(SimulatorCli, HelpDescribesTheOptions)
     std::string text = child.ReadUntil("--help");
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_THAT(text, ::testing::StartsWith("Usage: mss-simulator"));
-    for (const char* option : {"--port", "--ca-out", "--http", "--service-request", "--activated",
-                               "--require-login", "--require-client-cert", "--polls"})
+    for (const char* option :
+         {"--port", "--ca-out", "--http", "--service-request", "--activated", "--require-login",
+          "--require-client-cert", "--polls", "--pkcs10-flaw"})
         EXPECT_THAT(text, ::testing::HasSubstr(option));
 }
 
 TEST(SimulatorCli, WrongOptionsEndWithExitCode2)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},      {"--port", "x"},     {"--port", "70000"},
-        {"--port"},       {"--cert", "a.pem"}, {"--require-login", "nopassword"},
-        {"--polls", "0"},
+        {"--bogus"},      {"--port", "x"},           {"--port", "70000"},
+        {"--port"},       {"--cert", "a.pem"},       {"--require-login", "nopassword"},
+        {"--polls", "0"}, {"--pkcs10-flaw", "weak"}, {"--pkcs10-flaw"},
     };
     for (const auto& args : cases) {
         Child child(args);

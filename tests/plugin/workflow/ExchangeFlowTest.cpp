@@ -40,6 +40,20 @@ void WatchHostExchanges(TWorkflowFixture& f, StallMonitor& monitor)
     };
 }
 
+/// Presses Esc in `host` (the host's window, no plug-in window being up) `delayMs` after the host
+/// shows `status`, and starts `sinceKey` then.
+void EscapeAfterStatus(TWorkflowFixture& f, QWidget& host, const std::string& status, int delayMs,
+                       QElapsedTimer& sinceKey)
+{
+    f.Window().onStatus = [&host, &sinceKey, status, delayMs](const std::string& shown) {
+        if (shown == status)
+            QTimer::singleShot(delayMs, &host, [&host, &sinceKey] {
+                sinceKey.start();
+                QTest::keyClick(&host, Qt::Key_Escape);
+            });
+    };
+}
+
 /// One polling step inside the monitor.
 void Poll(TDlgProcessing& dialog, StallMonitor& monitor)
 {
@@ -207,15 +221,9 @@ private slots:
         QWidget host; // stands for the host's main window, which has the focus
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        const std::string sending = LoadPluginString(IDS_STATUS_SENDING);
         QElapsedTimer sinceKey;
-        f.Window().onStatus = [&](const std::string& status) {
-            if (status == sending)
-                QTimer::singleShot(600, &host, [&] {
-                    sinceKey.start();
-                    QTest::keyClick(&host, Qt::Key_Escape);
-                });
-        };
+        // After the pause that precedes PutReq.
+        EscapeAfterStatus(f, host, LoadPluginString(IDS_STATUS_SENDING), 600, sinceKey);
 
         QCOMPARE(f.Generate("QUENDEL"), RA_RESULT_CANCELLED);
 
@@ -238,15 +246,8 @@ private slots:
         QWidget host;
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        const std::string connecting = LoadPluginString(IDS_STATUS_CONNECTING);
         QElapsedTimer sinceKey;
-        f.Window().onStatus = [&](const std::string& status) {
-            if (status == connecting)
-                QTimer::singleShot(300, &host, [&] {
-                    sinceKey.start();
-                    QTest::keyClick(&host, Qt::Key_Escape);
-                });
-        };
+        EscapeAfterStatus(f, host, LoadPluginString(IDS_STATUS_CONNECTING), 300, sinceKey);
         f.processingScript = [](TDlgProcessing& dialog) {
             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("3016")),
                               Qt::LeftButton);

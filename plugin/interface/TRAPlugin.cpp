@@ -6,13 +6,16 @@
 #include "plugin/interface/TReqGenActivation.h"
 #include "plugin/interface/TReqGenDummy.h"
 #include "plugin/interface/TReqGenReactivation.h"
+#include "plugin/transport/AcceptedCertificates.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
 #include "plugin/transport/QtMessageBoxes.h"
+#include "plugin/transport/QtTransferDriver.h"
 #include "plugin/transport/Utils.h"
 #include "plugin/workflow/RequestDataFile.h"
 #include "quendel/ra_plugin.h"
+#include "xml/TXml.h"
 
 #include <exception>
 #include <new>
@@ -80,6 +83,8 @@ TRAPlugin::TRAPlugin()
 {
     // The plug-in's windows are Qt ones; tests may install scripted answers over them.
     SetDefaultMessageBoxes(&QtMessageBoxes());
+    // Exchanges wait in the host's event loop, so the host keeps painting and Esc can stop them.
+    SetDefaultTransferDriver(&QtTransferDriver());
 }
 
 TRAPlugin::~TRAPlugin() = default;
@@ -158,6 +163,10 @@ int TRAPlugin::Init(IHostWindow* window, const HostContext* context)
     m_hostWindow = window;
     m_hostContext = context;
     SetPluginHostWindow(window);
+    // What the XML wrapper reports (parse errors of a request-data file among them) goes to the
+    // log. Set here, not in the constructor: the wrapper's own globals may not exist yet while
+    // the library's static objects are made.
+    SetXmlLogger([](const std::string& text) { LogText("%s", text.c_str()); });
     ReadPluginOptions(context ? context->configPath : nullptr, m_options, window);
     // Runs that were killed left their request-data files (client data, revocation password).
     if (const std::size_t removed = RemoveStaleRequestDataFiles())
@@ -259,6 +268,8 @@ int TRAPlugin::GenerateRequest(const std::string& identifier, const CString* out
             result = RC_CONFIG;
         } else {
             SetLastPlatformError(0);
+            // A server certificate accepted by the operator holds until the run ends.
+            const TAcceptedCertificatesScope acceptedCertificates;
             result = RunGenerator(*generator, TextOf(outputPath), errorText);
         }
     }

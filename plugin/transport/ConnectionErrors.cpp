@@ -3,6 +3,7 @@
 #include <openssl/x509_vfy.h>
 
 #include "platform/LastError.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/transport/Log.h"
 
 namespace quendel {
@@ -51,6 +52,8 @@ TTransferCodeMapping MapTransferCode(int transferCode)
         return {139, false};
     case -3:
         return {140, false};
+    case -16:
+        return {RC_CANCELLED, false};
     default: // -2 and anything unknown
         return {133, false};
     }

@@ -13,13 +13,14 @@ namespace quendel {
 /// What HttpsConnect reports for a transfer code.
 struct TTransferCodeMapping
 {
-    int pluginCode;      ///< 0 or 131..140
+    int pluginCode;      ///< 0, 131..140, or 102 for an exchange the operator stopped
     bool takesLastError; ///< the last platform error's text is appended to the message
 };
 
 /// The mapping of transfer codes to plug-in codes: 0 -> 0; -1, -4 -> 131; -14 -> 132; -13 and
 /// any code not listed -> 133; -5 -> 134; -6, -8, -15 -> 135; -7 -> 136; -9 -> 137; -12 -> 138;
-/// -10, -11 -> 139; -3 -> 140. The last error is taken for -1, -4, -5, -6, -7, -11, -12, -13, -14.
+/// -10, -11 -> 139; -3 -> 140; -16 (stopped by the operator) -> 102, the cancel without a message.
+/// The last error is taken for -1, -4, -5, -6, -7, -11, -12, -13, -14.
 TTransferCodeMapping MapTransferCode(int transferCode);
 
 /// The URL as it may be logged, shown or used in a file name: everything between "://" (or the

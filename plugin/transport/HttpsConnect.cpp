@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 #include "platform/LastError.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/TInetTransfer.h"
@@ -122,7 +123,9 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
     const TTransferCodeMapping mapping = MapTransferCode(result);
     const std::string lastError = mapping.takesLastError ? LastSystemErrorText(false) : "";
     int pluginCode = mapping.pluginCode;
-    if (pluginCode != 0) {
+    if (pluginCode == RC_CANCELLED) {
+        LogText("HttpsConnect() stopped by the operator");
+    } else if (pluginCode != 0) {
         TConnectionTarget target;
         target.url = shownUrl;
         target.host = transfer.Host();
@@ -138,7 +141,7 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
     transfer.CloseHandles();
     if (!lastError.empty())
         errorText += "\n\n" + lastError;
-    if (pluginCode != 0)
+    if (pluginCode != 0 && pluginCode != RC_CANCELLED)
         LogText("TInetTransfer:response %d, result %d (%s)", result, pluginCode, errorText.c_str());
     return pluginCode;
 }

@@ -16,7 +16,9 @@ class TOperatorCertificate;
 /// answer body. `command` names the dump files ("PutReq", "GetReq", "CancelReq"). `certificate`
 /// is offered when the server asks for a client certificate (may be null). Returns 0, or a code
 /// from 131 to 140 with `errorText` set to its message, the code line and, where the failure
-/// has one, the last platform error's text. Always logs the URL; a failure is logged as well.
+/// has one, the last platform error's text, or 102 (no text) when the operator stopped the
+/// exchange with AbortExchange. Always logs the URL; a failure is logged as well. The exchange
+/// waits through TransferDriver() and is bounded as TTransferWatch describes.
 int HttpsConnect(const TInetSettings& settings, const char* command,
                  const std::vector<char>& request, std::vector<char>& response,
                  const TOperatorCertificate* certificate, std::string& errorText);

@@ -13,6 +13,20 @@
 
 namespace quendel {
 
+unsigned PollingPeriodMs(int configuredSeconds)
+{
+    // The configured number as unsigned, as the period has always been read; in 64 bits, so that
+    // a large value cannot wrap into a short or an arbitrary period.
+    const std::uint64_t milliseconds =
+        static_cast<std::uint64_t>(static_cast<unsigned>(configuredSeconds)) * 1000u;
+    if (milliseconds > MAX_POLLING_PERIOD_MS) {
+        LogText("WaitForRequest: polling period %u s is longer than a day, one day is used",
+                static_cast<unsigned>(configuredSeconds));
+        return MAX_POLLING_PERIOD_MS;
+    }
+    return static_cast<unsigned>(milliseconds);
+}
+
 int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNumber,
                    const std::string& userId, const std::string& oneTimePassword,
                    const std::u16string& dataFile, const std::string& outputPath,
@@ -23,9 +37,8 @@ int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNu
             requestNumber.c_str());
 
     TDlgProcessing dialog(PluginDialogParent());
-    // Seconds to milliseconds in unsigned 32-bit arithmetic; the dialog refuses periods below
-    // one second and keeps its default then.
-    dialog.SetPeriod(static_cast<unsigned>(settings.commPeriod) * 1000u);
+    // The dialog refuses periods below one second and keeps its default then.
+    dialog.SetPeriod(PollingPeriodMs(settings.commPeriod));
     dialog.SetConnection(settings.inet, settings.operatorCertificate, PluginLanguageCode());
     if (activation)
         dialog.SetActivationCodes(requestNumber, userId, oneTimePassword);
@@ -78,6 +91,11 @@ int CancelRequest(const std::string& requestNumber, const TInetSettings& setting
         const int code =
             client.CancelReq(settings, requestNumber, languageCode, certificate, error);
         ClearHostStatus();
+        // Esc during the exchange: the operator gives up the cancellation without a question.
+        if (code == RC_CANCELLED) {
+            LogText("cancel request '%s' stopped by the operator", requestNumber.c_str());
+            return 0;
+        }
         if (code == RC_OK) {
             ShowInfoBox(FormatPluginString(IDS_CANCEL_DONE, requestNumber));
             return 1;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/HttpsConnect.h"
 #include "plugin/transport/Utils.h"
@@ -30,9 +31,9 @@ TEST_P(TransferCodeMapping, GivesPluginCodeAndLastErrorRule)
     const TTransferCodeMapping mapping = MapTransferCode(GetParam().transferCode);
     EXPECT_EQ(mapping.pluginCode, GetParam().pluginCode);
     EXPECT_EQ(mapping.takesLastError, GetParam().takesLastError);
-    if (mapping.pluginCode != 0) {
-        EXPECT_TRUE(IsConnectionError(mapping.pluginCode));
-    }
+    // A stopped exchange is the operator's cancel, not a connection failure to ask about.
+    EXPECT_EQ(IsConnectionError(mapping.pluginCode),
+              mapping.pluginCode != 0 && mapping.pluginCode != RC_CANCELLED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TransferCodeMapping,
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TransferCodeMapping,
                                            MappingRow{-15, 135, false}, MappingRow{-7, 136, true},
                                            MappingRow{-9, 137, false}, MappingRow{-12, 138, true},
                                            MappingRow{-11, 139, true}, MappingRow{-10, 139, false},
-                                           MappingRow{-3, 140, false}));
+                                           MappingRow{-3, 140, false},
+                                           MappingRow{-16, RC_CANCELLED, false}));
 
 struct TextRow
 {

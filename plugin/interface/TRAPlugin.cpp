@@ -265,7 +265,7 @@ int TRAPlugin::GenerateRequest(const std::string& identifier, const CString* out
 
     ClearHostStatus();
 
-    if (result != RC_OK && result != RC_CANCELLED) {
+    if (result != RC_OK && result != RC_CANCELLED && result != RC_FAILURE_SHOWN) {
         if (!errorText.empty())
             ShowErrorBox(errorText);
         else

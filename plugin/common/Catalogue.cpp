@@ -79,6 +79,7 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {33036, "Zadejte číslo žádosti"},
     {33037, "Zadejte ID servisního požadavku pro reaktivaci aplikace"},
     {33038, "Žádost o reaktivaci %s nebyla doposud zpracována, kontaktujte klienta."},
+    {33039, "Příčina: operátor odmítl certifikát serveru."},
 
     // English.
     {33800, "error 0"},
@@ -143,6 +144,7 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {34036, "Type service identifier"},
     {34037, "Type service identifier to reactivate"},
     {34038, "Application for reactivation %s has not been received yet, contact your client."},
+    {34039, "Cause: the operator refused the server's certificate."},
 };
 
 constexpr bool IsSorted()

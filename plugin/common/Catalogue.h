@@ -76,5 +76,8 @@ constexpr unsigned IDS_ASK_END_PROCESSING = 33035;
 constexpr unsigned IDS_REQUEST_NUMBER_TITLE = 33036;
 constexpr unsigned IDS_REQUEST_NUMBER_PROMPT = 33037;
 constexpr unsigned IDS_REACTIVATION_NOT_READY = 33038;
+/// The cause of a failed exchange that its message cannot name: the operator refused the
+/// server's certificate.
+constexpr unsigned IDS_CAUSE_CERTIFICATE_REFUSED = 33039;
 
 } // namespace quendel

@@ -79,7 +79,14 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {33036, "Zadejte číslo žádosti"},
     {33037, "Zadejte ID servisního požadavku pro reaktivaci aplikace"},
     {33038, "Žádost o reaktivaci %s nebyla doposud zpracována, kontaktujte klienta."},
-    {33039, "Příčina: operátor odmítl certifikát serveru."},
+    {33040, "Žádost o certifikát od serveru MSS nelze dekódovat: není to žádost PKCS#10 v "
+            "kódování base64."},
+    {33041, "Data od serveru MSS nejsou žádost o certifikát PKCS#10."},
+    {33042, "Podpis žádosti o certifikát od serveru MSS nesouhlasí s jejím klíčem, žádost "
+            "nedokládá, že klíč drží mobilní zařízení."},
+    {33043, "Klíč žádosti o certifikát od serveru MSS nevyhovuje (%s). Požaduje se RSA "
+            "alespoň 2048 bitů nebo EC P-256 či silnější."},
+    {33044, "Příčina: operátor odmítl certifikát serveru."},
 
     // English.
     {33800, "error 0"},
@@ -144,7 +151,14 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {34036, "Type service identifier"},
     {34037, "Type service identifier to reactivate"},
     {34038, "Application for reactivation %s has not been received yet, contact your client."},
-    {34039, "Cause: the operator refused the server's certificate."},
+    {34040, "The certificate request from the MSS server cannot be decoded: it is not a PKCS#10 "
+            "request in base64."},
+    {34041, "The data from the MSS server are not a PKCS#10 certificate request."},
+    {34042, "The signature of the certificate request from the MSS server does not match its "
+            "key, so the request does not prove that the mobile device holds the key."},
+    {34043, "The key of the certificate request from the MSS server is not acceptable (%s). RSA "
+            "of at least 2048 bits or EC P-256 or stronger is required."},
+    {34044, "Cause: the operator refused the server's certificate."},
 };
 
 constexpr bool IsSorted()

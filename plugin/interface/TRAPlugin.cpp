@@ -13,6 +13,7 @@
 #include "plugin/transport/QtMessageBoxes.h"
 #include "plugin/transport/QtStandardTexts.h"
 #include "plugin/transport/Utils.h"
+#include "plugin/workflow/RequestDataFile.h"
 #include "quendel/ra_plugin.h"
 
 #include <exception>
@@ -160,6 +161,9 @@ int TRAPlugin::Init(IHostWindow* window, const HostContext* context)
     m_hostContext = context;
     SetPluginHostWindow(window);
     ReadPluginOptions(context ? context->configPath : nullptr, m_options, window);
+    // Runs that were killed left their request-data files (client data, revocation password).
+    if (const std::size_t removed = RemoveStaleRequestDataFiles())
+        LogText("removed %zu request-data file(s) left by earlier runs", removed);
     return 0;
 }
 

@@ -8,6 +8,19 @@
 
 namespace quendel {
 
+std::string MaskUrlPassword(std::string_view url)
+{
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const std::size_t at = url.rfind('@');
+    if (at == std::string_view::npos || at <= start)
+        return std::string(url);
+    std::string masked(url.substr(0, start));
+    masked += "****";
+    masked += url.substr(at);
+    return masked;
+}
+
 TTransferCodeMapping MapTransferCode(int transferCode)
 {
     switch (transferCode) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -20,6 +21,13 @@ struct TTransferCodeMapping
 /// any code not listed -> 133; -5 -> 134; -6, -8, -15 -> 135; -7 -> 136; -9 -> 137; -12 -> 138;
 /// -10, -11 -> 139; -3 -> 140. The last error is taken for -1, -4, -5, -6, -7, -11, -12, -13, -14.
 TTransferCodeMapping MapTransferCode(int transferCode);
+
+/// The URL as it may be logged, shown or used in a file name: everything between "://" (or the
+/// start, without one) and the LAST '@' is replaced by "****". A password may hold '/', '?', '#',
+/// '@' or ':' when it was written into the URL unencoded, so no character is taken to end the
+/// user information; masking part of a path by mistake is harmless, showing a secret is not.
+/// A URL without '@' after its scheme is returned as it is.
+std::string MaskUrlPassword(std::string_view url);
 
 /// Where a failed exchange went: the parts of the URL that Connect kept, and the last status.
 struct TConnectionTarget

@@ -1,8 +1,8 @@
 #include "plugin/transport/HttpsConnect.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "platform/Files.h"
 #include "platform/LastError.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/Log.h"
@@ -21,25 +21,6 @@ bool IsNameEnd(char c)
 }
 
 } // namespace
-
-std::string MaskUrlPassword(std::string_view url)
-{
-    size_t scheme = url.find("://");
-    size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
-    size_t end = url.find_first_of("/?#", start);
-    if (end == std::string_view::npos)
-        end = url.size();
-    size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
-    if (at == std::string_view::npos || at < start)
-        return std::string(url);
-    size_t colon = url.find(':', start);
-    if (colon == std::string_view::npos || colon > at)
-        return std::string(url);
-    std::string masked(url.substr(0, colon + 1));
-    masked += "****";
-    masked += url.substr(at);
-    return masked;
-}
 
 std::vector<char> MaskLoginPass(const std::vector<char>& bytes)
 {
@@ -97,11 +78,9 @@ void DumpMessage(const std::string& url, const std::string& name, const std::vec
     }
     const uint32_t saved = LastPlatformError();
     const std::string savedDetail = LastPlatformErrorDetail();
-    std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (file) {
-        const std::vector<char> masked = MaskLoginPass(bytes);
-        file.write(masked.data(), static_cast<std::streamsize>(masked.size()));
-    }
+    // The request holds the client's name, e-mail and phone: the file is its owner's alone.
+    const std::vector<char> masked = MaskLoginPass(bytes);
+    WritePrivateFile(path, masked.data(), masked.size());
     SetLastPlatformError(saved);
     if (!savedDetail.empty())
         SetLastPlatformErrorDetail(savedDetail);

@@ -27,9 +27,6 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
 /// when all exist). The folder log is not created; a file that cannot be written is skipped.
 void DumpMessage(const std::string& url, const std::string& name, const std::vector<char>& bytes);
 
-/// The URL with the password of its user-information part replaced by "****".
-std::string MaskUrlPassword(std::string_view url);
-
 /// A copy of an XML message with the text of every LoginPass element replaced by "********".
 std::vector<char> MaskLoginPass(const std::vector<char>& bytes);
 

@@ -13,6 +13,7 @@
 #include "plugin/transport/MessageBoxes.h"
 #include "plugin/transport/Utils.h"
 #include "plugin/workflow/FormProgram.h"
+#include "plugin/workflow/RequestDataFile.h"
 #include "plugin/workflow/WaitForRequest.h"
 
 #include <chrono>
@@ -95,7 +96,7 @@ int RunActivationSteps(const TMssRunSettings& settings, const std::u16string& da
 int RunActivation(const TMssRunSettings& settings, const std::string& outputPath,
                   std::string& errorText)
 {
-    const std::u16string dataFile = MakeTempFile(u"ra");
+    const std::u16string dataFile = MakeRequestDataFile();
     const int result = RunActivationSteps(settings, dataFile, outputPath, errorText);
 
     if (FileExists(dataFile))

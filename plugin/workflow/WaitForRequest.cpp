@@ -2,6 +2,7 @@
 
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
+#include "plugin/protocol/Pkcs10Check.h"
 #include "plugin/protocol/RaRequest.h"
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/HostWindow.h"
@@ -55,6 +56,9 @@ int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNu
     std::string signedRequest;
     if (!dialog.GetSignedRequest(signedRequest))
         return RC_REQUEST_FAILED;
+    // The host gets only a request whose key the device proved to hold, and a strong one.
+    if (const int code = CheckSignedRequest(signedRequest, errorText))
+        return code;
 
     TXmlBytes document;
     if (!BuildRARequest(dataFile, settings.generatorId, document))

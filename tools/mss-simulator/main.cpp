@@ -34,6 +34,8 @@ const char kUsage[] =
     "  --service-request ID[=STATE]\n"
     "                           a service request known for reactivation; with STATE it stays\n"
     "                           in that state, else it walks the normal states (repeatable)\n"
+    "  --pkcs10-flaw FLAW       hand out PKCS#10 requests with a defect: broken-signature,\n"
+    "                           short-key (RSA 1024 bits) or not-a-request\n"
     "  --require-login USER:PASSWORD\n"
     "                           require this Basic login (401 otherwise)\n"
     "  --require-client-cert    require a TLS client certificate\n"
@@ -119,6 +121,19 @@ int main(int argc, char** argv)
             options.service.activatedCifs.push_back(value("--activated"));
         } else if (arg == "--remember-activations") {
             options.service.rememberActivations = true;
+        } else if (arg == "--pkcs10-flaw") {
+            const std::string flaw = value("--pkcs10-flaw");
+            if (flaw == "broken-signature") {
+                options.service.pkcs10Flaw = msssim::Pkcs10Flaw::BrokenSignature;
+            } else if (flaw == "short-key") {
+                options.service.pkcs10Flaw = msssim::Pkcs10Flaw::ShortKey;
+            } else if (flaw == "not-a-request") {
+                options.service.pkcs10Flaw = msssim::Pkcs10Flaw::NotARequest;
+            } else {
+                std::cerr << "mss-simulator: --pkcs10-flaw needs broken-signature, short-key or "
+                             "not-a-request\n";
+                return 2;
+            }
         } else if (arg == "--executed-error") {
             options.service.cifStates[value("--executed-error")] = {msssim::kStateWaitForPublicKey,
                                                                     msssim::kStateExecutedError};

@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{33038, "Žádost o reaktivaci %s nebyla doposud zpracována, kontaktujte klienta.",
                 "Application for reactivation %s has not been received yet, contact your "
                 "client."},
-        TextRow{33039, "Příčina: operátor odmítl certifikát serveru.",
+        TextRow{33044, "Příčina: operátor odmítl certifikát serveru.",
                 "Cause: the operator refused the server's certificate."}));
 
 // The state lines of the processing dialog are read by the operator: in English as in Czech
@@ -238,9 +238,9 @@ TEST(CatalogueTest, EnglishStateTextsAreWordsNotIdentifiers)
 TEST(CatalogueTest, MissingEntriesGiveTheEmptyText)
 {
     LanguageGuard czech(PLUGIN_LANG_CZECH);
-    for (unsigned id : {0u, 32801u, 32811u, 33000u, 33040u, 40000u})
+    for (unsigned id : {0u, 32801u, 32811u, 33000u, 33039u, 40000u})
         EXPECT_EQ(LoadPluginString(id), "") << id;
-    EXPECT_EQ(FormatPluginString(33040u, "x"), "");
+    EXPECT_EQ(FormatPluginString(33039u, "x"), "");
 }
 
 TEST(CatalogueTest, FormatFillsTheTextInTheCurrentLanguage)

@@ -171,21 +171,34 @@ class UrlMasking : public ::testing::TestWithParam<MaskRow>
 {
 };
 
-TEST_P(UrlMasking, HidesThePasswordOnly)
+TEST_P(UrlMasking, HidesEverythingUpToTheLastAt)
 {
     EXPECT_EQ(MaskUrlPassword(GetParam().input), GetParam().expected);
 }
 
+// Passwords written into the URL unencoded may hold any of / ? # @ :, and encoded ones percent
+// escapes: everything between "://" and the last '@' goes, whatever it holds.
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlMasking,
     ::testing::Values(MaskRow{"https://user:secret@mss.example:8443/mss",
-                              "https://user:****@mss.example:8443/mss"},
-                      MaskRow{"https://u:p@h", "https://u:****@h"},
-                      MaskRow{"user:pw@host/path", "user:****@host/path"},
-                      MaskRow{"https://user@mss.example/mss", "https://user@mss.example/mss"},
-                      MaskRow{"https://mss.example/mss?a=b@c:d", "https://mss.example/mss?a=b@c:d"},
-                      MaskRow{"https://mss.example/p@x:y", "https://mss.example/p@x:y"},
+                              "https://****@mss.example:8443/mss"},
+                      MaskRow{"https://u:p@h", "https://****@h"},
+                      MaskRow{"https://user:Url/Pa55@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://user:a?b@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://user:a#b@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://user:a@b@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://user:a:b:c@host:8443/mss", "https://****@host:8443/mss"},
+                      MaskRow{"https://user:p%40ss%2Fw%3F@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://us%3Aer:%25%23@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://user:/?#@:x@host/m?q=1#f", "https://****@host/m?q=1#f"},
+                      MaskRow{"http://user:pw@host/", "http://****@host/"},
+                      MaskRow{"user:pw@host/path", "****@host/path"},
+                      MaskRow{"user:a/b@host/path", "****@host/path"},
+                      MaskRow{"https://user@mss.example/mss", "https://****@mss.example/mss"},
+                      // An '@' in the path or query masks more than needed, never less.
+                      MaskRow{"https://mss.example/mss?a=b@c:d", "https://****@c:d"},
                       MaskRow{"https://mss.example:8443/mss", "https://mss.example:8443/mss"},
+                      MaskRow{"https://@host/mss", "https://@host/mss"}, MaskRow{"@host", "@host"},
                       MaskRow{"", ""}));
 
 class LoginPassMasking : public ::testing::TestWithParam<MaskRow>

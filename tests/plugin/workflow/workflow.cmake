@@ -31,6 +31,6 @@ foreach(flow activation reactivation)
 endforeach()
 
 quendel_add_gtest(workflow_form_program
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormProgramTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormProgramTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RequestDataFileTest.cpp
   LIBS quendel_core
   LABELS workflow)

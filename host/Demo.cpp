@@ -139,11 +139,12 @@ bool THostDemo::WriteFormDefinition(QString& error) const
 {
     QFile file(m_dir.filePath(QStringLiteral("ostrel.xml")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                  "<!-- rahost --demo: the form program in the demo's language -->\n"
-                                  "<Ostrel>\n  <language>%1</language>\n</Ostrel>\n")
-                       .arg(QString::fromLatin1(DEMO_FORM_LANGUAGE))
-                       .toUtf8()) < 0 ||
+        file.write(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                           "<!-- rahost --demo: the form program in the demo's language -->\n"
+                           "<Ostrel>\n  <language>%1</language>\n</Ostrel>\n")
+                .arg(QString::fromLatin1(DEMO_FORM_LANGUAGE))
+                .toUtf8()) < 0 ||
         !file.flush()) {
         error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
         return false;

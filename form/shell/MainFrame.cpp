@@ -10,17 +10,17 @@
 #include "form/res/LangString.h"
 #include "form/res/StringTable.h"
 #include "form/shell/BusyWindow.h"
+#include "form/shell/LockKeys.h"
 #include "form/shell/OstrelView.h"
 #include "form/shell/PageNames.h"
-#include "form/shell/LockKeys.h"
 #include "form/shell/ToolBar24.h"
 #include "platform/QtTranslations.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDeadlineTimer>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
@@ -310,8 +310,8 @@ void CMainFrame::StartRequest(const QString& browserVersion)
     SelectGuiLanguage(settings);
     // Qt's own buttons and dialogs speak the operator's language too.
     m_qtTexts.reset();
-    m_qtTexts = std::make_unique<TInstalledTranslator>(
-        LoadQtTranslation(PageLanguageCode(GuiLanguage())));
+    m_qtTexts =
+        std::make_unique<TInstalledTranslator>(LoadQtTranslation(PageLanguageCode(GuiLanguage())));
 
     if (AppMainWindow())
         HideBusyWindow();

@@ -31,8 +31,7 @@ class CMainFrame : public QMainWindow
 public:
     /// `lockKeys` tells the state of the lock keys as an X11 modifier mask (nothing when it is
     /// not known); by default the window system is asked.
-    explicit CMainFrame(
-        std::function<std::optional<quint32>()> lockKeys = QueryX11ModifierMask);
+    explicit CMainFrame(std::function<std::optional<quint32>()> lockKeys = QueryX11ModifierMask);
     ~CMainFrame() override;
 
     /// Frame creation: the view, the icon, the toolbar, the status bar and the window's place

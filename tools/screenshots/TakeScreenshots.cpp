@@ -4,18 +4,15 @@
 //
 //   take_screenshots OUTPUT_DIR
 #include "form/data/AppSettings.h"
-#include "form/model/DataRequest.h"
-#include "form/model/RequestFields.h"
-#include "form/res/LangString.h"
 #include "form/shell/MainFrame.h"
 #include "form/shell/OstrelApp.h"
 #include "form/shell/OstrelView.h"
 #include "form/shell/QtMessageBoxes.h"
+#include "platform/QtTranslations.h"
 #include "plugin/common/Catalogue.h"
 #include "plugin/protocol/TXmlTivraAnsw.h"
 #include "plugin/transport/QtStandardTexts.h"
 #include "plugin/workflow/TDlgProcessing.h"
-#include "platform/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,17 +84,23 @@ QString TypeScript(const QStringList& assignments)
     return script;
 }
 
-const QStringList kClient = {
-    "RA_NAME=Jana",          "RA_SURNAME=Nováková",    "RA_STREET=Dlouhá",
-    "RA_HOUSE_NUM=12",       "RA_CITY=Brno",           "RA_PSC=60200",
-    "RA_PHONE=+420601123456", "RA_IPPID=A1B2C3",       "RA_ANS_EMAIL=jana.novakova@example.cz",
-    "RA_REVOKE_PASSWD=Heslo2024"};
+const QStringList kClient = {"RA_NAME=Jana",
+                             "RA_SURNAME=Nováková",
+                             "RA_STREET=Dlouhá",
+                             "RA_HOUSE_NUM=12",
+                             "RA_CITY=Brno",
+                             "RA_PSC=60200",
+                             "RA_PHONE=+420601123456",
+                             "RA_IPPID=A1B2C3",
+                             "RA_ANS_EMAIL=jana.novakova@example.cz",
+                             "RA_REVOKE_PASSWD=Heslo2024"};
 
 bool ShootForm(const QString& outDir, const QString& lang)
 {
     ostrel::DeleteAppSettings();
     // "cz" is the code that chooses Czech.
-    ostrel::AppSettings().m_guiLanguageCode = lang == QLatin1String("cs") ? QStringLiteral("cz") : lang;
+    ostrel::AppSettings().m_guiLanguageCode =
+        lang == QLatin1String("cs") ? QStringLiteral("cz") : lang;
     ostrel::CMainFrame frame;
     if (!frame.Create())
         return false;
@@ -159,11 +162,10 @@ bool ShootProcessingDialog(const QString& outDir, int language, const QString& n
     quendel::TDlgProcessing dialog;
     dialog.SetActivationCodes("100042", "K7M2PX", "493017");
     dialog.SetPeriod(3600 * 1000);
-    dialog.SetGetReqCall(
-        [](const std::string&, quendel::TGetReqResult& answer, std::string&) {
-            answer.State = "STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST";
-            return 0;
-        });
+    dialog.SetGetReqCall([](const std::string&, quendel::TGetReqResult& answer, std::string&) {
+        answer.State = "STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST";
+        return 0;
+    });
     dialog.move(40, 40);
     dialog.show();
     dialog.GetReq();

@@ -5,6 +5,7 @@
 #include "X11LockKeys.h"
 
 #include "form/data/AppSettings.h"
+#include "form/model/DataRequest.h"
 #include "form/res/LangString.h"
 #include "form/res/StringTable.h"
 #include "form/shell/BusyWindow.h"
@@ -13,7 +14,6 @@
 #include "form/shell/OstrelView.h"
 #include "form/shell/QtMessageBoxes.h"
 #include "form/shell/ToolBar24.h"
-#include "form/model/DataRequest.h"
 
 #include <QAction>
 #include <QDir>
@@ -153,18 +153,16 @@ void FrameTest::browserTooOldStopsTheStartOfWork()
     QString busyTextWhileShown;
     bool busyShown = false;
     answerer.onFileDialog = nullptr;
-    QTimer probe;
-    connect(&probe, &QTimer::timeout, this, [&] {
-        if (QApplication::activeModalWidget() && m_frame->BusyWindow()) {
+    // The busy window as it is while the box is open, looked at before the box is answered.
+    answerer.onMessageBox = [&](QMessageBox*) {
+        if (m_frame->BusyWindow()) {
             busyTextWhileShown = m_frame->BusyWindow()->Text();
             busyShown = m_frame->BusyWindow()->isVisible();
         }
-    });
-    probe.start(1);
+    };
     QSignalSpy done(m_frame.get(), &CMainFrame::startOfWorkDone);
     m_frame->StartRequest(QStringLiteral("4.72.3110.0"));
     QCOMPARE(done.count(), 1);
-    probe.stop();
 
     QCOMPARE(answerer.Texts(), QStringList{QStringLiteral(
                                    "Nedostatečná verze prohlížeče Internet Explorer.\nMáte verzi "
@@ -371,11 +369,16 @@ void FrameTest::lockKeysShownFromTheStart_data()
     QTest::addColumn<uint>("mask");
     QTest::addColumn<QString>("caps");
     QTest::addColumn<QString>("num");
-    QTest::newRow("both off") << true << 0u << "" << "";
-    QTest::newRow("Caps Lock") << true << 0x02u << "CAP" << "";
-    QTest::newRow("Num Lock and Shift") << true << 0x11u << "" << "NUM";
-    QTest::newRow("both on") << true << 0x12u << "CAP" << "NUM";
-    QTest::newRow("not known") << false << 0u << "" << "";
+    QTest::newRow("both off") << true << 0u << ""
+                              << "";
+    QTest::newRow("Caps Lock") << true << 0x02u << "CAP"
+                               << "";
+    QTest::newRow("Num Lock and Shift") << true << 0x11u << ""
+                                        << "NUM";
+    QTest::newRow("both on") << true << 0x12u << "CAP"
+                             << "NUM";
+    QTest::newRow("not known") << false << 0u << ""
+                               << "";
 }
 
 // The panes tell the lock keys' state as soon as the frame is there, before any key is pressed.
@@ -461,17 +464,17 @@ void FrameTest::windowsPaintedBeforeTheStartOfWork()
         ++begun;
         const CBusyWindow* busy = m_frame->BusyWindow();
         QVERIFY(busy && busy->isVisible());
-        for (const QWidget* window : {static_cast<const QWidget*>(m_frame.get()),
-                                      static_cast<const QWidget*>(busy)}) {
+        for (const QWidget* window :
+             {static_cast<const QWidget*>(m_frame.get()), static_cast<const QWidget*>(busy)}) {
             QVERIFY(window->windowHandle()->isExposed());
             QVERIFY(paints.counts.value(window) > 0);
         }
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             const QRect place = busy->frameGeometry();
-            const QImage shot = busy->screen()
-                                    ->grabWindow(0, place.x(), place.y(), place.width(),
-                                                 place.height())
-                                    .toImage();
+            const QImage shot =
+                busy->screen()
+                    ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                    .toImage();
             QCOMPARE(shot.pixelColor(3, 3), busy->palette().color(QPalette::Window));
         }
     });

@@ -775,11 +775,21 @@ void ViewTest::focusStartsInTheFirstField_data()
     QTest::addColumn<QString>("disabled"); // a field the definition file disables, or ""
     QTest::addColumn<QString>("hidden");   // a field the definition file hides, or ""
     QTest::addColumn<QString>("first");
-    QTest::newRow("cs") << int(kGuiCzech) << "" << "" << "RA_TITLE1";
-    QTest::newRow("en") << int(kGuiEnglish) << "" << "" << "RA_TITLE1";
-    QTest::newRow("sk") << int(kGuiSlovak) << "" << "" << "RA_TITLE1";
-    QTest::newRow("first field disabled") << int(kGuiCzech) << "RA_TITLE1" << "" << "RA_NAME";
-    QTest::newRow("first field hidden") << int(kGuiCzech) << "" << "RA_TITLE1" << "RA_NAME";
+    QTest::newRow("cs") << int(kGuiCzech) << ""
+                        << ""
+                        << "RA_TITLE1";
+    QTest::newRow("en") << int(kGuiEnglish) << ""
+                        << ""
+                        << "RA_TITLE1";
+    QTest::newRow("sk") << int(kGuiSlovak) << ""
+                        << ""
+                        << "RA_TITLE1";
+    QTest::newRow("first field disabled") << int(kGuiCzech) << "RA_TITLE1"
+                                          << ""
+                                          << "RA_NAME";
+    QTest::newRow("first field hidden") << int(kGuiCzech) << ""
+                                        << "RA_TITLE1"
+                                        << "RA_NAME";
 }
 
 // When the data page opens the caret is in its first field that takes typing: keys typed go

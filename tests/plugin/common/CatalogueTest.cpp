@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{33025, "žádost je již odslána na CA a čeká na dohrání certifikátu na MSS ...",
                 "the request has been sent to the CA; waiting for the certificate to be loaded on "
                 "the MSS ..."},
-        TextRow{33026, "certifikát je vložen na MSS a připraven k použití", 
+        TextRow{33026, "certifikát je vložen na MSS a připraven k použití",
                 "the certificate is on the MSS and ready for use"},
         TextRow{
             33027,

@@ -460,11 +460,14 @@ private slots:
         QTest::addColumn<QString>("yesInTheRun");     // Qt's Yes button while a box is open
         QTest::addColumn<QString>("lookInInTheRun");  // the file dialog's label meanwhile
         QTest::newRow("Czech plug-in, host without Qt's translations")
-            << QByteArray("CZ") << QString() << "&Ano" << "Hledat v:";
-        QTest::newRow("English plug-in") << QByteArray("EN") << QString() << "&Yes" << "Look in:";
+            << QByteArray("CZ") << QString() << "&Ano"
+            << "Hledat v:";
+        QTest::newRow("English plug-in") << QByteArray("EN") << QString() << "&Yes"
+                                         << "Look in:";
         // The host's language stays the host's: its catalogue is neither replaced nor covered.
-        QTest::newRow("Czech plug-in, host in Slovak")
-            << QByteArray("CZ") << "qtbase_sk" << "&Yes" << "Hľadať v:";
+        QTest::newRow("Czech plug-in, host in Slovak") << QByteArray("CZ") << "qtbase_sk"
+                                                       << "&Yes"
+                                                       << "Hľadať v:";
     }
 
     // Qt's own texts in the plug-in's windows (the Yes, No and Cancel of its questions) follow

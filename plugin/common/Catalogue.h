@@ -81,5 +81,8 @@ constexpr unsigned IDS_PKCS10_NOT_DECODABLE = 33040;
 constexpr unsigned IDS_PKCS10_NOT_A_REQUEST = 33041;
 constexpr unsigned IDS_PKCS10_BAD_SIGNATURE = 33042;
 constexpr unsigned IDS_PKCS10_WEAK_KEY = 33043; ///< %s: the key, e.g. "RSA 1024 bits"
+/// The cause of a failed exchange that its message cannot name: the operator refused the
+/// server's certificate.
+constexpr unsigned IDS_CAUSE_CERTIFICATE_REFUSED = 33044;
 
 } // namespace quendel

@@ -1,6 +1,7 @@
 #include "plugin/interface/TRAPlugin.h"
 
 #include "platform/LastError.h"
+#include "platform/QtTranslations.h"
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/interface/TReqGenActivation.h"
@@ -11,6 +12,7 @@
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
 #include "plugin/transport/QtMessageBoxes.h"
+#include "plugin/transport/QtStandardTexts.h"
 #include "plugin/transport/QtTransferDriver.h"
 #include "plugin/transport/Utils.h"
 #include "plugin/workflow/RequestDataFile.h"
@@ -246,6 +248,8 @@ int TRAPlugin::GenerateRequest(const std::string& identifier, const CString* out
     Store(outInt, 0);
     Empty(outA);
     Empty(outB);
+    // Qt's own texts in the plug-in's windows of this run follow the plug-in language.
+    const std::unique_ptr<TInstalledTranslator> qtTexts = InstallPluginQtTexts(PluginLanguage());
     const int hca = parameters ? ParseHcaFlag(parameters->Str()) : 0;
 
     int result = RC_OK;
@@ -276,7 +280,7 @@ int TRAPlugin::GenerateRequest(const std::string& identifier, const CString* out
 
     ClearHostStatus();
 
-    if (result != RC_OK && result != RC_CANCELLED) {
+    if (result != RC_OK && result != RC_CANCELLED && result != RC_FAILURE_SHOWN) {
         if (!errorText.empty())
             ShowErrorBox(errorText);
         else

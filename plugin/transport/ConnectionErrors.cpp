@@ -3,6 +3,7 @@
 #include <openssl/x509_vfy.h>
 
 #include "platform/LastError.h"
+#include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/Log.h"
 
@@ -78,6 +79,14 @@ std::string ConnectionErrorText(int pluginCode, const TConnectionTarget& target)
     default:
         return ErrorMessageText(pluginCode, true);
     }
+}
+
+std::string TransferCauseText(int transferCode)
+{
+    // -15: the operator refused the server certificate in the certificate warning.
+    if (transferCode == -15)
+        return LoadPluginString(IDS_CAUSE_CERTIFICATE_REFUSED);
+    return std::string();
 }
 
 uint32_t WinInetErrorFromVerify(int verifyError)

@@ -44,6 +44,12 @@ struct TConnectionTarget
 /// target's values, followed by the code line.
 std::string ConnectionErrorText(int pluginCode, const TConnectionTarget& target);
 
+/// The cause of a failed exchange for the transfer codes whose message lists possible causes
+/// but not the one that happened (the operator refused the server's certificate), in the
+/// plug-in language; empty for the other codes, whose messages say enough or which carry the
+/// platform's description of the error.
+std::string TransferCauseText(int transferCode);
+
 /// The WinINet number for a failed libcurl exchange. `clientCertificateAsked` tells that the
 /// server asked for a client certificate during the handshake; `certificateError` is the
 /// WinINet number of a server certificate check that failed (0 for none); `timedOut` that the

@@ -121,7 +121,10 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
     }
 
     const TTransferCodeMapping mapping = MapTransferCode(result);
-    const std::string lastError = mapping.takesLastError ? LastSystemErrorText(false) : "";
+    // The detail after the message: the platform's description of the error, or the cause
+    // that the message itself cannot name.
+    const std::string lastError =
+        mapping.takesLastError ? LastSystemErrorText(false) : TransferCauseText(result);
     int pluginCode = mapping.pluginCode;
     if (pluginCode == RC_CANCELLED) {
         LogText("HttpsConnect() stopped by the operator");

@@ -9,6 +9,7 @@
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
 #include "plugin/transport/QtDialogParent.h"
+#include "plugin/transport/Utils.h"
 #include "plugin/workflow/TDlgProcessing.h"
 
 namespace quendel {
@@ -54,6 +55,12 @@ int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNu
     }
 
     errorText = dialog.ErrorText();
+    // A connection failure ends the polling only when the operator, asked with its full text,
+    // chose to stop: that question was its report.
+    if (IsConnectionError(dialog.ResultCode())) {
+        LogText("processing ended by the user after failure %d", dialog.ResultCode());
+        return RC_FAILURE_SHOWN;
+    }
     if (dialog.ResultCode() != RC_OK)
         return dialog.ResultCode();
     if (dialog.GetEndState() == TDlgProcessing::EndState::NotProcessed)

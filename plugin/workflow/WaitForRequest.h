@@ -22,8 +22,9 @@ unsigned PollingPeriodMs(int configuredSeconds);
 /// Returns 0 on success; 102 when the operator cancelled (a confirmed cancel of an activation
 /// first withdraws the request on the server); 141 when a reactivation request is not processed
 /// yet; 109 when no signed request came or the RA request could not be built or saved; 122 when
-/// the signed request fails its check (CheckSignedRequest; no file is written); otherwise
-/// the code of the last GetReq, with `errorText` holding its explanation.
+/// the signed request fails its check (CheckSignedRequest; no file is written); 100 when the
+/// operator ended the polling after a connection failure, whose text the question showed;
+/// otherwise the code of the last GetReq, with `errorText` holding its explanation.
 int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNumber,
                    const std::string& userId, const std::string& oneTimePassword,
                    const std::u16string& dataFile, const std::string& outputPath,

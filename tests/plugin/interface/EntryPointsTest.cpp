@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -449,6 +451,71 @@ private slots:
             std::string("============== ErrorBox ===============\nPožadované vstupní data "
                         "nejsou zadána\nKód zprávy: 123\n======================================="));
         QVERIFY(!QFile::exists(m_dir->filePath("out.xml")));
+    }
+
+    void qtTextsOfThePluginsWindows_data()
+    {
+        QTest::addColumn<QByteArray>("language");     // DEF_LANGDLL_CODE
+        QTest::addColumn<QString>("hostTranslation"); // Qt's catalogue the host loaded, or ""
+        QTest::addColumn<QString>("yesInTheRun");     // Qt's Yes button while a box is open
+        QTest::addColumn<QString>("lookInInTheRun");  // the file dialog's label meanwhile
+        QTest::newRow("Czech plug-in, host without Qt's translations")
+            << QByteArray("CZ") << QString() << "&Ano"
+            << "Hledat v:";
+        QTest::newRow("English plug-in") << QByteArray("EN") << QString() << "&Yes"
+                                         << "Look in:";
+        // The host's language stays the host's: its catalogue is neither replaced nor covered.
+        QTest::newRow("Czech plug-in, host in Slovak") << QByteArray("CZ") << "qtbase_sk"
+                                                       << "&Yes"
+                                                       << "Hľadať v:";
+    }
+
+    // Qt's own texts in the plug-in's windows (the Yes, No and Cancel of its questions) follow
+    // the plug-in language for the time of a run, unless the host has loaded Qt's translations.
+    void qtTextsOfThePluginsWindows()
+    {
+        QFETCH(QByteArray, language);
+        QFETCH(QString, hostTranslation);
+        QFETCH(QString, yesInTheRun);
+        QFETCH(QString, lookInInTheRun);
+        QTranslator hostsQtTexts;
+        if (!hostTranslation.isEmpty()) {
+            QVERIFY(hostsQtTexts.load(hostTranslation,
+                                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+            QVERIFY(QCoreApplication::installTranslator(&hostsQtTexts));
+        }
+        auto qtText = [](const char* context, const char* text) {
+            return QCoreApplication::translate(context, text);
+        };
+        const QString yesBefore = qtText("QPlatformTheme", "&Yes");
+        const QString lookInBefore = qtText("QFileDialog", "Look in:");
+
+        WriteConfig("[GENERAL]\nDEF_LANGDLL_CODE=" + language + "\n");
+        TPlugin plugin(m_dir->path());
+        TTestHost host;
+        QCOMPARE(plugin.D(OP_GET_INFO), 0);
+        QCOMPARE(plugin.VirtualInit(&host, &m_context), 2);
+        QString yesSeen;
+        QString lookInSeen;
+        {
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (QApplication::activeModalWidget() && yesSeen.isEmpty()) {
+                    yesSeen = qtText("QPlatformTheme", "&Yes");
+                    lookInSeen = qtText("QFileDialog", "Look in:");
+                }
+            });
+            look.start(1);
+            TBoxAnswerer answerer(host);
+            QCOMPARE(plugin.Generate("QUENDEL_DUMMY", "/tmp/never.xml"), RA_RESULT_FAILED);
+            QCOMPARE(answerer.boxes.size(), std::size_t(1));
+        }
+        QCOMPARE(yesSeen, yesInTheRun);
+        QCOMPARE(lookInSeen, lookInInTheRun);
+        // After the run the application speaks as before.
+        QCOMPARE(qtText("QPlatformTheme", "&Yes"), yesBefore);
+        QCOMPARE(qtText("QFileDialog", "Look in:"), lookInBefore);
+        QCoreApplication::removeTranslator(&hostsQtTexts);
     }
 
     void generateWithoutInitIsAConfigurationFailure()

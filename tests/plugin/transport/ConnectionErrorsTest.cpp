@@ -48,6 +48,20 @@ INSTANTIATE_TEST_SUITE_P(Table, TransferCodeMapping,
                                            MappingRow{-3, 140, false},
                                            MappingRow{-16, RC_CANCELLED, false}));
 
+// The cause after the message: only where the message cannot name it; every other code that
+// takes no platform error says enough with its message.
+TEST(TransferCauseText, NamesTheRefusedServerCertificateOnly)
+{
+    for (const int language : {PLUGIN_LANG_CZECH, PLUGIN_LANG_ENGLISH}) {
+        SetPluginLanguage(language);
+        EXPECT_EQ(TransferCauseText(-15), LoadPluginString(IDS_CAUSE_CERTIFICATE_REFUSED));
+        EXPECT_FALSE(TransferCauseText(-15).empty());
+        for (const int other : {0, -1, -2, -3, -6, -8, -9, -10, -14, -99})
+            EXPECT_EQ(TransferCauseText(other), "") << other;
+    }
+    SetPluginLanguage(PLUGIN_LANG_CZECH);
+}
+
 struct TextRow
 {
     int language;

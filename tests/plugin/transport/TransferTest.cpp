@@ -495,7 +495,10 @@ TEST_F(TransferTest, UnknownCaStrictAsksAndCancelGives135WithoutLastError)
     m_boxes.certificateAnswers.push_back(IDCANCEL);
     Outcome result = Exchange(settings);
     EXPECT_EQ(result.code, 135);
-    EXPECT_THAT(result.error, EndsWith("Kód zprávy: 135"));
+    // No platform error, but the cause that the message's list of possible causes lacks.
+    EXPECT_THAT(result.error,
+                EndsWith("Kód zprávy: 135\n\nPříčina: operátor odmítl certifikát serveru."));
+    EXPECT_THAT(result.error, Not(HasSubstr("0x")));
     EXPECT_TRUE(m_sim->Requests().empty()) << "nothing is sent to an unchecked server";
     ASSERT_EQ(m_boxes.certificateWarnings.size(), 1u);
     const std::string& warning = m_boxes.certificateWarnings[0];

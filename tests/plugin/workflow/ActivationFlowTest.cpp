@@ -363,7 +363,7 @@ private slots:
     {
         QTest::addColumn<int>("answer");
         QTest::newRow("Yes: polling goes on") << IDYES;
-        QTest::newRow("No: the failure is reported") << IDNO;
+        QTest::newRow("No: the question was the report") << IDNO;
     }
 
     void connectionFailureWhilePolling()
@@ -396,10 +396,11 @@ private slots:
             QCOMPARE(result, RA_RESULT_OK);
             QVERIFY(QFile::exists(QString::fromStdString(f.OutputPath())));
         } else {
+            // The host hears of the failure; the operator, who has just read its whole text in
+            // the question, gets no second box that repeats it.
             QCOMPARE(result, RA_RESULT_FAILED);
-            const auto errors = f.Boxes().ErrorBoxes();
-            QCOMPARE(errors.size(), std::size_t(1));
-            QCOMPARE(errors[0].text, dialogError); // the dialog's text, not the code's
+            QVERIFY(f.Boxes().ErrorBoxes().empty());
+            QCOMPARE(f.Boxes().Boxes().size(), std::size_t(1));
             QVERIFY(f.RequestsFor("CancelReq").empty());
         }
         QVERIFY(f.LeftoverTempFiles().empty());

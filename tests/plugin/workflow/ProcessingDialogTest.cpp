@@ -268,13 +268,15 @@ private slots:
         QTest::newRow("cs empty") << cs << ""
                                   << "probíhá zpracování žádosti ...";
         QTest::newRow("en public key") << en << "STATE_SREQUIREMENT_WAIT_FOR_PUBLIC_KEY"
-                                       << "IDS_STATE_WAIT_FOR_PUBLIC_KEY";
+                                       << "waiting for the keys to be generated and the public "
+                                          "key to be sent ...";
         QTest::newRow("en sign request") << en << "STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST"
-                                         << "DS_STATE_WAIT_FOR_SIGN_REQUEST";
+                                         << "waiting for the certificate request to be signed ...";
         QTest::newRow("en cert") << en << "STATE_SREQUIREMENT_WAIT_FOR_CERT"
-                                 << "IDS_STATE_WAIT_FOR_CERT";
+                                 << "the request has been sent to the CA; waiting for the "
+                                    "certificate to be loaded on the MSS ...";
         QTest::newRow("en executed ok") << en << "STATE_SREQUIREMENT_EXCUTED_OK"
-                                        << "IDS_STATE_EXCUTED_OK";
+                                        << "the certificate is on the MSS and ready for use";
         QTest::newRow("en executed error") << en << "STATE_SREQUIREMENT_EXCUTED_ERROR"
                                            << "Error: 77 - Key generation failed";
         QTest::newRow("en unknown") << en << "x"

@@ -19,12 +19,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 struct _xmlNode;
 struct _xmlDoc;
+
+namespace txml_detail {
+/// Frees a libxml2 document.
+struct DocDeleter
+{
+    void operator()(_xmlDoc* doc) const;
+};
+/// Owner of a libxml2 document.
+using DocPtr = std::unique_ptr<_xmlDoc, DocDeleter>;
+} // namespace txml_detail
 
 /// Failure codes (HRESULT values) stored in LastErrorCode.
 inline constexpr int32_t TXML_E_FAIL = static_cast<int32_t>(0x80004005u);
@@ -209,7 +220,7 @@ public:
 
 protected:
     /// The libxml2 document (null before Init), for derived message classes.
-    _xmlDoc* Document() const { return m_document; }
+    _xmlDoc* Document() const { return m_document.get(); }
 
     /// Reports a failure of an operation: builds the full error text
     /// ("TXml::" + context + "error: code = 0x........, <message>\n\nsource = ...\n
@@ -236,7 +247,7 @@ private:
     TXmlNode AddElementImpl(const String& name, const String& text, const Attributes& attributes,
                             TXmlNode parent);
 
-    _xmlDoc* m_document = nullptr;
+    txml_detail::DocPtr m_document;
     // Whether the document carries an xml declaration to be written when it is saved.
     bool m_hasDeclaration = false;
     // Elements created by CreateElement; those still without a parent are freed with the document.

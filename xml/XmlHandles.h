@@ -8,14 +8,12 @@
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 
+#include "xml/TXml.h" // DocPtr
+
 #include <memory>
 
 namespace txml_detail {
 
-struct DocDeleter
-{
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
 struct ParserContextDeleter
 {
     void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
@@ -49,7 +47,6 @@ struct SecurityPrefsDeleter
     void operator()(xsltSecurityPrefs* prefs) const { xsltFreeSecurityPrefs(prefs); }
 };
 
-using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
 using XPathContextPtr = std::unique_ptr<xmlXPathContext, XPathContextDeleter>;
 using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;

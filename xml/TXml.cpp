@@ -5,6 +5,7 @@
 
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -151,6 +152,59 @@ xmlNode* NewElementNode(xmlDoc* doc, const std::string& qname, const std::string
     return element.release();
 }
 
+// Elements whose content an indented write leaves as it is: those holding text.
+bool HoldsText(const xmlNode* element)
+{
+    for (const xmlNode* child = element->children; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE ||
+            child->type == XML_ENTITY_REF_NODE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A line break and the indentation of a level as libxml2 writes it: two blanks a level, for at
+// most 30 levels.
+std::string LineAndIndent(int level)
+{
+    return "\n" + std::string(2 * static_cast<std::size_t>(std::min(level, 30)), ' ');
+}
+
+bool AppendText(xmlNode* before, xmlNode* parent, const std::string& text)
+{
+    NodePtr space(xmlNewDocTextLen(parent->doc, X(text), static_cast<int>(text.size())));
+    if (!space) {
+        return false;
+    }
+    // Never next to other text here, so the node is linked as it is, not merged.
+    xmlNode* linked = before != nullptr ? xmlAddPrevSibling(before, space.get())
+                                        : xmlAddChild(parent, space.get());
+    if (linked == nullptr) {
+        return false;
+    }
+    space.release();
+    return true;
+}
+
+// The white space an indented write puts among the children of element (at level) and below.
+bool IndentChildren(xmlNode* element, int level)
+{
+    if (element->children == nullptr || HoldsText(element)) {
+        return true;
+    }
+    const std::string inner = LineAndIndent(level + 1);
+    for (xmlNode* child = element->children; child != nullptr; child = child->next) {
+        if (!AppendText(child, element, inner)) {
+            return false;
+        }
+        if (child->type == XML_ELEMENT_NODE && !IndentChildren(child, level + 1)) {
+            return false;
+        }
+    }
+    return AppendText(nullptr, element, LineAndIndent(level));
+}
+
 // Reads the whole file; false with errno set on failure.
 bool ReadWholeFile(const std::string& path, std::string& content)
 {
@@ -221,6 +275,7 @@ template <class Flavour> TXmlBasic<Flavour>::~TXmlBasic()
 
 template <class Flavour> void TXmlBasic<Flavour>::ReleaseDocument()
 {
+    m_xpath.reset();
     for (xmlNode* node : m_created) {
         if (node->parent == nullptr && node->doc == m_document.get()) {
             xmlFreeNode(node);
@@ -618,6 +673,33 @@ int TXmlBasic<Flavour>::GetElmAttr(const String& name, String& out, TXmlNode ele
     return 0;
 }
 
+
+template <class Flavour> int TXmlBasic<Flavour>::IndentAsWritten(TXmlNode node)
+{
+    xmlNode* element = node.Raw();
+    if (element == nullptr || element->type != XML_ELEMENT_NODE ||
+        element->doc != m_document.get()) {
+        return 0;
+    }
+    int level = 0;
+    for (const xmlNode* ancestor = element->parent;
+         ancestor != nullptr && ancestor->type == XML_ELEMENT_NODE; ancestor = ancestor->parent) {
+        if (HoldsText(ancestor)) {
+            return 1; // the whole subtree is written as it is
+        }
+        ++level;
+    }
+    if (!IndentChildren(element, level)) {
+        ReportComError(TXML_E_OUTOFMEMORY, FromUtf8<String>("IndentAsWritten()"));
+        return 0;
+    }
+    return 1;
+}
+
+template <class Flavour> bool TXmlBasic<Flavour>::DeclaresEntities() const
+{
+    return m_document != nullptr && HasEntityDeclarations(m_document.get());
+}
 
 template <class Flavour> TXmlNode TXmlBasic<Flavour>::DocumentNode() const
 {

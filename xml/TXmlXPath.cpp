@@ -34,6 +34,28 @@ int ParseLeadingInt(const std::string& text)
 
 } // namespace
 
+namespace txml_detail {
+
+void XPathContextDeleter::operator()(xmlXPathContext* context) const
+{
+    xmlXPathFreeContext(context);
+}
+
+} // namespace txml_detail
+
+template <class Flavour>
+xmlXPathContext* TXmlBasic<Flavour>::XPathContextFor(xmlDoc* doc, XPathContextPtr& temporary)
+{
+    if (doc != m_document.get()) {
+        temporary.reset(xmlXPathNewContext(doc));
+        return temporary.get();
+    }
+    if (!m_xpath) {
+        m_xpath.reset(xmlXPathNewContext(doc));
+    }
+    return m_xpath.get();
+}
+
 template <class Flavour>
 xmlNode* TXmlBasic<Flavour>::FindFirst(const String& path, TXmlNode context,
                                        const String& errorContext, bool& failed)
@@ -41,14 +63,15 @@ xmlNode* TXmlBasic<Flavour>::FindFirst(const String& path, TXmlNode context,
     failed = false;
     xmlNode* start = context ? context.Raw() : reinterpret_cast<xmlNode*>(m_document.get());
     ErrorCapture capture;
-    XPathContextPtr xpath(xmlXPathNewContext(start->doc));
-    if (!xpath) {
+    XPathContextPtr temporary;
+    xmlXPathContext* xpath = XPathContextFor(start->doc, temporary);
+    if (xpath == nullptr) {
         failed = true;
         ReportComError(TXML_E_OUTOFMEMORY, errorContext);
         return nullptr;
     }
     const std::string expression = ToUtf8(path);
-    XPathObjectPtr result(xmlXPathNodeEval(start, X(expression), xpath.get()));
+    XPathObjectPtr result(xmlXPathNodeEval(start, X(expression), xpath));
     if (!result) {
         failed = true;
         ReportComError(TXML_E_FAIL, errorContext, capture.AllMessages(),
@@ -84,12 +107,13 @@ TXmlNodeList TXmlBasic<Flavour>::GetNodes(const String& path, TXmlNode context)
         }
     }
     ErrorCapture capture;
-    XPathContextPtr xpath(xmlXPathNewContext(start->doc));
-    if (!xpath) {
+    XPathContextPtr temporary;
+    xmlXPathContext* xpath = XPathContextFor(start->doc, temporary);
+    if (xpath == nullptr) {
         ReportComError(TXML_E_OUTOFMEMORY, errorContext);
         return nodes;
     }
-    XPathObjectPtr result(xmlXPathNodeEval(start, X(expression), xpath.get()));
+    XPathObjectPtr result(xmlXPathNodeEval(start, X(expression), xpath));
     if (!result) {
         ReportComError(TXML_E_FAIL, errorContext, capture.AllMessages(),
                        capture.HasAnyMessage() ? "libxml2" : "");
@@ -160,6 +184,8 @@ TXmlNode TXmlBasic<Flavour>::GetElmNode(const String& path, TXmlNode context)
 
 
 // Each source file of TXml instantiates the members it defines.
+template xmlXPathContext* TXmlBasic<TXmlNarrow>::XPathContextFor(xmlDoc*, XPathContextPtr&);
+template xmlXPathContext* TXmlBasic<TXmlWide>::XPathContextFor(xmlDoc*, XPathContextPtr&);
 template xmlNode* TXmlBasic<TXmlNarrow>::FindFirst(const std::string&, TXmlNode,
                                                    const std::string&, bool&);
 template xmlNode* TXmlBasic<TXmlWide>::FindFirst(const std::u16string&, TXmlNode,

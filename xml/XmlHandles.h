@@ -8,7 +8,7 @@
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 
-#include "xml/TXml.h" // DocPtr
+#include "xml/TXml.h" // DocPtr, XPathContextPtr, StylesheetPtr
 
 #include <memory>
 
@@ -17,10 +17,6 @@ namespace txml_detail {
 struct ParserContextDeleter
 {
     void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
-};
-struct XPathContextDeleter
-{
-    void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
 };
 struct XPathObjectDeleter
 {
@@ -34,10 +30,6 @@ struct NodeDeleter
 {
     void operator()(xmlNode* node) const { xmlFreeNode(node); }
 };
-struct StylesheetDeleter
-{
-    void operator()(xsltStylesheet* style) const { xsltFreeStylesheet(style); }
-};
 struct TransformContextDeleter
 {
     void operator()(xsltTransformContext* context) const { xsltFreeTransformContext(context); }
@@ -48,11 +40,9 @@ struct SecurityPrefsDeleter
 };
 
 using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
-using XPathContextPtr = std::unique_ptr<xmlXPathContext, XPathContextDeleter>;
 using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
 using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
 using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
-using StylesheetPtr = std::unique_ptr<xsltStylesheet, StylesheetDeleter>;
 using TransformContextPtr = std::unique_ptr<xsltTransformContext, TransformContextDeleter>;
 using SecurityPrefsPtr = std::unique_ptr<xsltSecurityPrefs, SecurityPrefsDeleter>;
 

@@ -8,6 +8,7 @@
 
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,11 @@ namespace txml_detail {
 
 inline std::string ToUtf8(const std::string& text)
 {
+    // ASCII, as names and paths mostly are, is UTF-8 as it is.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return text;
+    }
     return WideToMb(MbToWide(text, CP_UTF8));
 }
 
@@ -27,14 +33,15 @@ inline std::string ToUtf8(const std::u16string& text)
     return WideToMb(text);
 }
 
-template <class String> String FromUtf8(const std::string& text);
+// By value, so that a text made for the result is moved, not copied, in the narrow flavour.
+template <class String> String FromUtf8(std::string text);
 
-template <> inline std::string FromUtf8<std::string>(const std::string& text)
+template <> inline std::string FromUtf8<std::string>(std::string text)
 {
     return text;
 }
 
-template <> inline std::u16string FromUtf8<std::u16string>(const std::string& text)
+template <> inline std::u16string FromUtf8<std::u16string>(std::string text)
 {
     return MbToWide(text, CP_UTF8);
 }

@@ -2,6 +2,8 @@
 #include "xml/TXmlInternal.h"
 
 #include <climits>
+#include <string_view>
+#include <vector>
 
 using namespace txml_detail;
 
@@ -30,6 +32,79 @@ int ParseLeadingInt(const std::string& text)
         value = INT_MAX;
     }
     return static_cast<int>(value);
+}
+
+// A step of a plain path: an ASCII name (a letter or '_', then letters, digits, '_', '-', '.').
+bool IsPlainName(std::string_view step)
+{
+    const auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    if (step.empty() || !letter(step.front())) {
+        return false;
+    }
+    for (const char c : step) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// First element in document order below `from` along the child steps, as XPath selects it: a
+// name matches elements of that name in no namespace, "*" any element.
+xmlNode* FirstAlong(xmlNode* from, const std::vector<std::string_view>& steps, std::size_t step)
+{
+    if (step == steps.size()) {
+        return from;
+    }
+    const std::string_view name = steps[step];
+    for (xmlNode* child = from->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE ||
+            (name != "*" &&
+             (child->ns != nullptr ||
+              name != std::string_view(reinterpret_cast<const char*>(child->name))))) {
+            continue;
+        }
+        if (xmlNode* found = FirstAlong(child, steps, step + 1)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The paths the deliverables look up are plain element steps ("/TIVRA/Request/Body", "Header",
+// "Ostrel/language", at most a final "*"); such a path is followed through the tree directly,
+// which costs a small part of compiling and evaluating it. False for any other path, which
+// XPath evaluates.
+bool FindPlain(xmlNode* start, const std::string& path, xmlNode*& found)
+{
+    std::string_view rest = path;
+    if (!rest.empty() && rest.front() == '/') {
+        if (start->doc == nullptr) {
+            return false;
+        }
+        start = reinterpret_cast<xmlNode*>(start->doc);
+        rest.remove_prefix(1);
+    }
+    std::vector<std::string_view> steps;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view step = rest.substr(0, slash);
+        if (!IsPlainName(step) && !(step == "*" && slash == std::string_view::npos)) {
+            return false;
+        }
+        steps.push_back(step);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (slash != std::string_view::npos && rest.empty()) {
+            return false; // a trailing '/'
+        }
+    }
+    if (steps.empty()) {
+        return false;
+    }
+    found = FirstAlong(start, steps, 0);
+    return true;
 }
 
 } // namespace
@@ -62,6 +137,9 @@ xmlNode* TXmlBasic<Flavour>::FindFirst(const String& path, TXmlNode context,
 {
     failed = false;
     xmlNode* start = context ? context.Raw() : reinterpret_cast<xmlNode*>(m_document.get());
+    if (xmlNode* found = nullptr; FindPlain(start, ToUtf8(path), found)) {
+        return found;
+    }
     ErrorCapture capture;
     XPathContextPtr temporary;
     xmlXPathContext* xpath = XPathContextFor(start->doc, temporary);

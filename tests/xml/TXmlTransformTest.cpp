@@ -321,6 +321,33 @@ TEST(TXmlLookups, ContextNodeOfAnotherDocument)
     EXPECT_EQ(text, "mine");
 }
 
+// GetElmNode follows plain paths through the tree itself; it must find what XPath finds
+// (GetNodes always evaluates XPath), also where names, namespaces and order are tricky.
+TEST(TXmlLookups, PlainPathsFindWhatXPathFinds)
+{
+    TXml document;
+    ASSERT_EQ(document.LoadXml(Bytes(
+                  "<r xmlns:p=\"urn:p\"><a><b>1</b></a><a><c/><b>2</b><b>3</b></a><p:a><b>ns</b>"
+                  "</p:a><d xmlns=\"urn:d\"><b>default</b></d><a-b.c><_x>dash</_x></a-b.c>"
+                  "<e><!--c--><f/>t<g/></e></r>")),
+              1);
+    const TXmlNode contexts[] = {document.DocumentNode(), document.RootElement(),
+                                 document.GetElmNode("/r/a[2]"), document.GetElmNode("/r/e")};
+    const char* const paths[] = {"/r/a/b", "r/a/b", "a/b", "b", "/r/*", "*", "a/*", "/r/a",
+                                 "/r/d/b", "d/b", "d", "a-b.c/_x", "/r/e/g", "e/*", "/r/a/b/c",
+                                 "/r", "/", "r/", "a//b", "a/b[2]", "../a", ".", "p:a", "@x",
+                                 "a/text()", "9a", "/r/a/*/b"};
+    for (const TXmlNode& context : contexts) {
+        ASSERT_TRUE(context);
+        for (const char* path : paths) {
+            const TXmlNodeList all = document.GetNodes(path, context);
+            const TXmlNode first = document.GetElmNode(path, context);
+            EXPECT_EQ(first, all.empty() ? TXmlNode() : all.front())
+                << path << " from " << context.Name();
+        }
+    }
+}
+
 TEST(TXmlEntities, DeclaresEntitiesOnlyWithAnInternalSubsetThatHasThem)
 {
     const std::pair<std::string, bool> rows[] = {

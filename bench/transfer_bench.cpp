@@ -91,8 +91,8 @@ public:
             else if (text.rfind("CA certificate: ", 0) == 0)
                 caFile = text.substr(16);
         }
-        if (out != nullptr)
-            std::fclose(out);
+        // The pipe stays open while the simulator runs: it writes another line after these.
+        m_output = out;
         return !url.empty() && !caFile.empty();
     }
     ~SimulatorProcess()
@@ -101,6 +101,8 @@ public:
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
         }
+        if (m_output != nullptr)
+            std::fclose(m_output);
     }
 
     std::string url;
@@ -108,6 +110,7 @@ public:
 
 private:
     pid_t m_pid = 0;
+    FILE* m_output = nullptr;
 };
 
 std::size_t OurExchange(const TInetSettings& settings)

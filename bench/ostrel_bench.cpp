@@ -114,21 +114,21 @@ double PssMiBOf(pid_t pid)
     return 0;
 }
 
-// Ends the process group of `pid` and reaps every child left (the bench is a subreaper, so the
-// engine's helper processes come back to it).
+// Ends the process group of `pid` and reaps every process of it (the bench is a subreaper, so
+// the engine's helper processes come back to it); the bench's other children (its Xvfb) stay.
 void EndAll(pid_t pid)
 {
     kill(-pid, SIGTERM);
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (Clock::now() < deadline) {
-        const pid_t done = waitpid(-1, nullptr, WNOHANG);
+        const pid_t done = waitpid(-pid, nullptr, WNOHANG);
         if (done < 0)
-            return; // no children left
+            return; // none of the group left
         if (done == 0)
             usleep(10000);
     }
     kill(-pid, SIGKILL);
-    while (waitpid(-1, nullptr, 0) > 0) {
+    while (waitpid(-pid, nullptr, 0) > 0) {
     }
 }
 

@@ -3,13 +3,13 @@
 // window; its server is a stand-in answering a waiting state at once, so the figure is the
 // waiting, not the exchange).
 //
-// The host is this program started again as a child ("--host PLATFORM"): a QApplication with the
-// dialog shown as the plug-in shows it. The bench reads the child's CPU time (the run time in
-// /proc/<pid>/task/*/schedstat) and its wake-ups (voluntary + nonvoluntary context switches in
-// /proc/<pid>/task/*/status), both summed over its threads, at the start and the end of the
-// window. Under X11 (the goal; the bench starts its own Xvfb when DISPLAY is not set) and
-// offscreen (informative).
-// Rounds are run one after another; the figures are the medians.
+// The host is this program started again as a child ("--host"): a QApplication with the dialog
+// shown as the plug-in shows it. Half a second after the dialog is shown the host reads its own
+// resource use (getrusage of the whole process: user + system CPU time, and the voluntary +
+// involuntary context switches of all its threads, those that ended included), again 30 s later,
+// and prints the difference; reading it ends the window with one timer of the host's own. Under
+// X11 (the goal; the bench starts its own Xvfb when DISPLAY is not set) and offscreen
+// (informative). Rounds are run one after another; the figures are the medians.
 //   build/bin/polling_bench [rounds]
 #include "BenchSupport.h"
 #include "OwnXvfb.h"
@@ -22,15 +22,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <spawn.h>
-#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +36,17 @@ extern char** environ;
 namespace {
 
 constexpr int kWindowSeconds = 30;
+
+double CpuSeconds(const rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+long Switches(const rusage& usage)
+{
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
 
 int RunHost(int argc, char** argv)
 {
@@ -50,54 +58,18 @@ int RunHost(int argc, char** argv)
         answer.State = "STATE_SREQUIREMENT_WAIT_FOR_PUBLIC_KEY";
         return 0;
     });
-    QTimer::singleShot(0, [] {
-        std::puts("shown");
+    rusage start{};
+    QTimer::singleShot(500, [&] { getrusage(RUSAGE_SELF, &start); });
+    QTimer::singleShot(500 + kWindowSeconds * 1000, [&] {
+        rusage end{};
+        getrusage(RUSAGE_SELF, &end);
+        std::printf("window %.3f %ld\n", (CpuSeconds(end) - CpuSeconds(start)) * 1000,
+                    Switches(end) - Switches(start));
         std::fflush(stdout);
+        dialog.reject();
     });
     dialog.exec();
     return 0;
-}
-
-struct Sample
-{
-    double cpuSeconds = 0;
-    long switches = 0;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// CPU time and context switches of every thread of pid: the first field of each thread's
-// schedstat (nanoseconds on a CPU) and the two switch counts of its status.
-Sample SampleOf(pid_t pid)
-{
-    Sample sample;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* dir = opendir(tasks.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            const std::string task = tasks + "/" + entry->d_name;
-            std::istringstream schedstat(ReadAll(task + "/schedstat"));
-            double nanoseconds = 0;
-            if (schedstat >> nanoseconds)
-                sample.cpuSeconds += nanoseconds * 1e-9;
-            std::istringstream status(ReadAll(task + "/status"));
-            std::string line;
-            while (std::getline(status, line)) {
-                if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-                    line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                    sample.switches += std::stol(line.substr(line.find(':') + 1));
-            }
-        }
-        closedir(dir);
-    }
-    return sample;
 }
 
 std::string SelfPath()
@@ -107,8 +79,7 @@ std::string SelfPath()
     return std::string(self, n > 0 ? std::size_t(n) : 0);
 }
 
-// One window: starts the host, waits until its dialog is shown and has settled, samples, waits
-// the window, samples again.
+// One window: starts the host and reads what it measured of itself.
 bool MeasureOnce(const std::vector<std::string>& env, double& cpuMs, double& wakeupsPerSecond)
 {
     int fds[2];
@@ -139,9 +110,14 @@ bool MeasureOnce(const std::vector<std::string>& env, double& cpuMs, double& wak
         close(fds[0]);
         return false;
     }
+    // "window <CPU ms> <context switches>" once the window has passed.
     std::string output;
-    pollfd p{fds[0], POLLIN, 0};
-    while (output.find("shown") == std::string::npos && poll(&p, 1, 30000) > 0) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kWindowSeconds + 60);
+    while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
         char buffer[256];
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n <= 0)
@@ -149,16 +125,9 @@ bool MeasureOnce(const std::vector<std::string>& env, double& cpuMs, double& wak
         output.append(buffer, std::size_t(n));
     }
     close(fds[0]);
-    bool ok = output.find("shown") != std::string::npos;
-    if (ok) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const Sample before = SampleOf(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(kWindowSeconds));
-        const Sample after = SampleOf(pid);
-        cpuMs = (after.cpuSeconds - before.cpuSeconds) * 1000;
-        wakeupsPerSecond = double(after.switches - before.switches) / kWindowSeconds;
-        ok = waitpid(pid, nullptr, WNOHANG) == 0; // still running: the window was the host's
-    }
+    long switches = 0;
+    const bool ok = std::sscanf(output.c_str(), "window %lf %ld", &cpuMs, &switches) == 2;
+    wakeupsPerSecond = double(switches) / kWindowSeconds;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return ok;

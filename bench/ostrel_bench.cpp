@@ -7,10 +7,12 @@
 //
 // At the ready signal (ostrel: its "document complete, fields written 1" diagnostic line; the bare
 // view: "ready") the bench reads, over the program's whole process tree (the engine's helper
-// processes included):
-//   - CPU time: utime + stime (and those of reaped children) from /proc/<pid>/stat, summed;
-//   - memory: the Pss line of /proc/<pid>/smaps_rollup, summed (shared pages counted once).
-// The figures are medians over the rounds; the CPU ratio is the median of the per-round ratios.
+// processes included), stopped there with SIGSTOP:
+//   - memory: the Pss line of /proc/<pid>/smaps_rollup, summed (shared pages counted once);
+//   - CPU time: user + system time of every process, threads that ended included, from wait4 as
+//     the tree is killed and reaped.
+// The figures are medians over the rounds; the CPU ratio and the PSS difference are the medians
+// of the per-round ratios and differences.
 // Goals: CPU <= 1.10 x the bare view, PSS <= the bare view + 5 MiB, and ostrel's PSS under X11
 // <= 120 MiB.
 //   build/bin/ostrel_bench [rounds]
@@ -29,6 +31,8 @@
 #include <map>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -87,21 +91,6 @@ std::vector<pid_t> ProcessTree(pid_t root)
     return tree;
 }
 
-// utime + stime + cutime + cstime of one process, in seconds.
-double CpuSecondsOf(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    // Fields counted from 3 (state) after the ')': utime 14, stime 15, cutime 16, cstime 17.
-    double ticks = 0;
-    for (int field = 14; field <= 17; ++field)
-        ticks += fields.value(field - 3).toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
 double PssMiBOf(pid_t pid)
 {
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
@@ -114,22 +103,20 @@ double PssMiBOf(pid_t pid)
     return 0;
 }
 
-// Ends the process group of `pid` and reaps every process of it (the bench is a subreaper, so
-// the engine's helper processes come back to it); the bench's other children (its Xvfb) stay.
-void EndAll(pid_t pid)
+// Ends the process group of `pid` at once and reaps every process of it (the bench is a
+// subreaper, so the engine's helper processes come back to it), adding up their CPU time: each
+// one's user and system time, its ended threads included, from wait4. The bench's other
+// children (its Xvfb) stay.
+double KillAndReap(pid_t pid)
 {
-    kill(-pid, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-        const pid_t done = waitpid(-pid, nullptr, WNOHANG);
-        if (done < 0)
-            return; // none of the group left
-        if (done == 0)
-            usleep(10000);
-    }
     kill(-pid, SIGKILL);
-    while (waitpid(-pid, nullptr, 0) > 0) {
+    double seconds = 0;
+    rusage usage{};
+    while (wait4(-pid, nullptr, 0, &usage) > 0) {
+        seconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     }
+    return seconds;
 }
 
 // The environment of the programs: the bench's own without any engine or Qt Quick variable, so
@@ -203,10 +190,12 @@ RunResult RunUntilReady(const std::vector<std::string>& args, const std::vector<
             break;
         output.append(buffer, std::size_t(n));
     }
+    // Ready: the tree is stopped where it is, its memory read, then it is ended and its CPU time
+    // read as it is reaped.
+    kill(-pid, SIGSTOP);
     if (output.find(marker) != std::string::npos) {
         result.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         for (const pid_t member : ProcessTree(pid)) {
-            result.cpuSeconds += CpuSecondsOf(member);
             result.pssMiB += PssMiBOf(member);
             ++result.processes;
         }
@@ -215,7 +204,7 @@ RunResult RunUntilReady(const std::vector<std::string>& args, const std::vector<
         result.error = "not ready; output: " + output.substr(0, 400);
     }
     close(fds[0]);
-    EndAll(pid);
+    result.cpuSeconds = KillAndReap(pid);
     return result;
 }
 
@@ -308,6 +297,7 @@ int main(int argc, char** argv)
         Figures ours;
         Figures theirs;
         std::vector<double> cpuRatios;
+        std::vector<double> pssDifferences;
         for (int round = 0; round < rounds; ++round) {
             const auto runOurs = [&] {
                 return RunUntilReady(ostrel, Environment(ostrelEnv), pages.work,
@@ -335,6 +325,7 @@ int main(int argc, char** argv)
             theirs.Add(b);
             if (b.cpuSeconds > 0)
                 cpuRatios.push_back(a.cpuSeconds / b.cpuSeconds);
+            pssDifferences.push_back(a.pssMiB - b.pssMiB);
         }
         if (ours.cpu.empty())
             continue;
@@ -347,8 +338,8 @@ int main(int argc, char** argv)
                     platform.c_str(), bench::Median(theirs.cpu) * 1000, bench::Median(theirs.pss),
                     theirs.processes.back(), bench::Median(theirs.wall) * 1000, ours.cpu.size());
         bench::PrintRatio("ostrel_cpu_" + platform, bench::Median(cpuRatios), 1.10);
-        bench::PrintRatio("ostrel_pss_over_bare_MiB_" + platform,
-                          bench::Median(ours.pss) - bench::Median(theirs.pss), 5);
+        bench::PrintRatio("ostrel_pss_over_bare_MiB_" + platform, bench::Median(pssDifferences),
+                          5);
         if (platform == "xvfb")
             bench::PrintRatio("ostrel_pss_xvfb_MiB", bench::Median(ours.pss), 120);
     }

@@ -3,7 +3,14 @@
 // median, and the RATIO lines that scripts/bench.sh collects.
 #pragma once
 
+// Without valgrind's headers (package valgrind) the benchmarks still build and measure CPU time.
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
 
 #include <algorithm>
 #include <cmath>

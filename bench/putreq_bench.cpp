@@ -22,20 +22,39 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const TPutReqSettings kSettings{"cs", "KAVISTO-CT", "CRM"};
 
+// The whole file, read with read(2) as TXml reads it.
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info
+    {
+    };
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return text;
+    }
+    text.resize(std::size_t(info.st_size));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = read(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    text.resize(done);
+    close(fd);
+    return text;
 }
 
 // The test data file grown to about `size` bytes with more UserData children, so that the
@@ -102,6 +121,7 @@ public:
         xmlDoc* source = xmlReadMemory(content.data(), int(content.size()), path.c_str(), nullptr,
                                        XML_PARSE_NONET | XML_PARSE_NOWARNING);
         xmlDoc* first = source ? xsltApplyStylesheet(m_first, source, nullptr) : nullptr;
+        xmlFreeDoc(source); // not needed any more: the memory serves the second step
         xmlNode* body = first ? Child(Child(xmlDocGetRootElement(first), "Request"), "Body")
                               : nullptr;
         if (body != nullptr) {
@@ -118,7 +138,6 @@ public:
         xmlFree(text);
         xmlFreeDoc(second);
         xmlFreeDoc(first);
-        xmlFreeDoc(source);
         return size;
     }
 

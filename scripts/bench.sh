@@ -42,5 +42,5 @@ echo "## polling: a host waiting 30 s for the next poll"
 echo "# load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 echo "## goals"
 # RATIO <name> <value> (goal <=<limit>)
-awk '/^RATIO / { limit = $4; sub(/^\(goal <=/, "", limit); sub(/\)$/, "", limit);
+awk '/^RATIO / { limit = $5; sub(/^<=/, "", limit); sub(/\)$/, "", limit);
                  printf "%s %s\n", $0, ($3 + 0 <= limit + 0) ? "met" : "NOT met" }' "$results"

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+using namespace quendel;
+
 namespace {
 
 // A GetReq answer in state WAIT_FOR_CA_ID whose certificate request has `lines` lines of 64

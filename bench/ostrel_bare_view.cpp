@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv)
 {
-    PrepareWebEngine();
+    ostrel::PrepareWebEngine();
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fputs("usage: ostrel_bare_view PAGE\n", stderr);

@@ -218,8 +218,8 @@ struct PageCopy
 
     PageCopy()
     {
-        for (const QString& name : PageFileNames()) {
-            QFile in(PageResourcePath(name));
+        for (const QString& name : ostrel::PageFileNames()) {
+            QFile in(ostrel::PageResourcePath(name));
             QFile out(dir.filePath(name.toLower()));
             if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
                 out.write(in.readAll());

@@ -33,6 +33,8 @@
 
 extern char** environ;
 
+using namespace quendel;
+
 namespace {
 
 constexpr int kWindowSeconds = 30;

@@ -27,6 +27,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace quendel;
+
 namespace {
 
 const TPutReqSettings kSettings{"cs", "KAVISTO-CT", "CRM"};

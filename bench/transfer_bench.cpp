@@ -14,8 +14,8 @@
 // start-up is most of its cost.
 //   build/bin/transfer_bench [rounds]
 #include "BenchSupport.h"
-#include "plugin/interface/TInetSettings.h"
 #include "plugin/transport/HttpsConnect.h"
+#include "plugin/transport/TInetSettings.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -33,6 +33,8 @@
 #include <vector>
 
 extern char** environ;
+
+using namespace quendel;
 
 namespace {
 

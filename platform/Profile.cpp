@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include "platform/AsciiText.h"
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -7,38 +9,12 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a';
-}
+// Blanks around names and values; Ctrl-Z counts too, as files from old editors end with one.
+constexpr std::string_view PROFILE_BLANKS{" \t\r\n\v\f\x1a", 7};
 
 std::string_view Trim(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return TrimAscii(text, PROFILE_BLANKS);
 }
 
 // Cuts text to the emulated buffer without splitting a UTF-8 sequence.
@@ -101,7 +77,7 @@ std::optional<std::string> FindValue(std::string_view section, std::string_view 
             if (inSection) {
                 return std::nullopt; // only the first matching section is searched
             }
-            inSection = !sectionSeen && EqualNoCase(Trim(line.substr(1, close - 1)), wantedSection);
+            inSection = !sectionSeen && EqualsNoCaseAscii(Trim(line.substr(1, close - 1)), wantedSection);
             sectionSeen = sectionSeen || inSection;
             continue;
         }
@@ -112,7 +88,7 @@ std::optional<std::string> FindValue(std::string_view section, std::string_view 
         if (equals == std::string_view::npos) {
             continue;
         }
-        if (EqualNoCase(Trim(line.substr(0, equals)), wantedKey)) {
+        if (EqualsNoCaseAscii(Trim(line.substr(0, equals)), wantedKey)) {
             return std::string(Trim(line.substr(equals + 1)));
         }
     }
@@ -127,9 +103,8 @@ std::string ProfileString(std::string_view section, std::string_view key,
     if (const auto value = FindValue(section, key, path)) {
         return CutToBuffer(StripQuotes(*value));
     }
-    while (!defaultValue.empty() && IsBlank(defaultValue.back())) {
-        defaultValue.remove_suffix(1);
-    }
+    // Only trailing blanks are cut from a default.
+    defaultValue = defaultValue.substr(0, defaultValue.find_last_not_of(PROFILE_BLANKS) + 1);
     return CutToBuffer(defaultValue);
 }
 

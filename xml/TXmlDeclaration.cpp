@@ -1,6 +1,8 @@
 // TXml: the xml declaration and other processing instructions, and the encodings they name.
 #include "xml/TXmlInternal.h"
 
+#include "platform/AsciiText.h"
+
 #include <libxml/encoding.h>
 
 using namespace txml_detail;
@@ -96,20 +98,6 @@ bool EncodingSupported(const std::string& name)
     }
     xmlCharEncCloseFunc(handler);
     return true;
-}
-
-bool EqualsNoCaseAscii(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        const auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return i == a.size() && b[i] == '\0';
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace ostrel {
+
 namespace {
 
 std::unique_ptr<TAppSettings> g_settings;
@@ -64,3 +66,5 @@ QString ProgramDirectory()
     const QString target = self.canonicalFilePath();
     return target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
 }
+
+} // namespace ostrel

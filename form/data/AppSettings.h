@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+namespace ostrel {
+
 /// Name of the request definition file, looked for in the current and the program's directory.
 inline constexpr char16_t kDefinitionFileName[] = u"ostrel.xml";
 
@@ -50,3 +52,5 @@ void LocateWorkDirectory(TAppSettings& settings);
 
 /// Directory of the running executable (empty when it cannot be found).
 QString ProgramDirectory();
+
+} // namespace ostrel

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace ostrel {
+
 namespace {
 
 constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -340,3 +342,5 @@ int CheckValue(QString value, int labelId, uint32_t flags, uint32_t limit)
     const std::optional<QString> failure = FirstFailure(value, label, flags, limit);
     return failure ? Refuse(*failure, flags) : 1;
 }
+
+} // namespace ostrel

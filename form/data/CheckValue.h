@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace ostrel {
+
 // Check flags (bits; several may be combined).
 inline constexpr uint32_t CHECK_MANDATORY = 0x2;
 inline constexpr uint32_t CHECK_NUMBER = 0x4;
@@ -45,3 +47,5 @@ bool IsValidDate(const QString& text, QString* normalised = nullptr);
 /// A time hours:minutes[:seconds] with hours 0-23 and minutes and seconds 0-59. When valid and
 /// `normalised` is given, it receives "hh:mm:ss".
 bool IsValidTime(const QString& text, QString* normalised = nullptr);
+
+} // namespace ostrel

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+namespace ostrel {
+
 QString CommandLineTextFromArguments(const QStringList& arguments)
 {
     QStringList parts;
@@ -106,3 +108,5 @@ void SetCommandLineValue(const QString& key, const QString& value)
 {
     AppSettings().m_commandLine[key] = value;
 }
+
+} // namespace ostrel

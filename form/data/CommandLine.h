@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+namespace ostrel {
+
 /// Rebuilds one command-line text from separate process arguments (without the program
 /// name): the arguments joined by one blank, an argument that holds a blank enclosed in double
 /// quotes. Quote characters inside an argument are dropped (the scanner never keeps them) and
@@ -38,3 +40,5 @@ void SelectGuiLanguage(const TAppSettings& settings);
 int GetCommandLineValue(const QString& key, QString& out);
 /// Inserts or replaces an entry of the process's command-line map.
 void SetCommandLineValue(const QString& key, const QString& value);
+
+} // namespace ostrel

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+namespace ostrel {
+
 namespace {
 
 std::u16string W(const QString& text)
@@ -66,3 +68,5 @@ int ReadDefinitionFile(TAppSettings& settings)
     }
     return 1;
 }
+
+} // namespace ostrel

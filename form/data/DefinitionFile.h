@@ -4,9 +4,13 @@
 
 #include "form/data/AppSettings.h"
 
+namespace ostrel {
+
 /// Reads the definition file named by the settings into them: Ostrel/language into the
 /// language code, every child of Ostrel/CommandLine into the command-line map (in document
 /// order, a later one replacing an earlier one), every Ostrel/DataPages/DataField with a
 /// fieldname into the field states. Returns 1 when the file was loaded, 0 when there is no
 /// file or it is not well-formed XML; then nothing of it applies.
 int ReadDefinitionFile(TAppSettings& settings);
+
+} // namespace ostrel

@@ -2,6 +2,8 @@
 
 #include <QtDebug>
 
+namespace ostrel {
+
 namespace {
 
 // Used until the program installs its boxes: nothing must be lost silently, and a question that
@@ -49,3 +51,5 @@ MessageBoxAnswer AskYesNoCancel(const QString& text)
 {
     return Boxes().YesNoCancel(text);
 }
+
+} // namespace ostrel

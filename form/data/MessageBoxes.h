@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace ostrel {
+
 // Buttons that AskYesNoCancel reports (the numbers of the platform's message-box results).
 enum MessageBoxAnswer : int
 {
@@ -32,3 +34,5 @@ IMessageBoxes* SetMessageBoxes(IMessageBoxes* boxes);
 void ShowWarning(const QString& text);
 void ShowError(const QString& text);
 MessageBoxAnswer AskYesNoCancel(const QString& text);
+
+} // namespace ostrel

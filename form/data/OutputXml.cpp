@@ -7,6 +7,8 @@
 
 #include "platform/Files.h"
 
+namespace ostrel {
+
 namespace {
 
 std::u16string W(const QString& text)
@@ -158,3 +160,5 @@ int WriteOutputXml(const TDataRequest& data, const QString& path)
     }
     return ReplaceFileAtomically(path, bytes) ? 1 : 0;
 }
+
+} // namespace ostrel

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace ostrel {
+
 class TDataRequest;
 
 /// Builds the request-data document for `data` (root Ostrel with Kavisto/Body and
@@ -19,3 +21,5 @@ int WriteOutputXml(const TDataRequest& data, const QString& path);
 /// Writes `bytes` to `path` that way (temporary file beside it, mode 0600, renamed over it).
 /// The temporary file is removed on every failure. Returns true when the target was replaced.
 bool ReplaceFileAtomically(const QString& path, const TXmlBytes& bytes);
+
+} // namespace ostrel

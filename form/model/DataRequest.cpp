@@ -4,6 +4,8 @@
 #include "form/res/LangString.h"
 #include "form/res/StringTable.h"
 
+namespace ostrel {
+
 namespace {
 
 QString TrimBlanks(const QString& text)
@@ -133,3 +135,5 @@ QString TDataRequest::ClientLanguageName() const
     }
     return {};
 }
+
+} // namespace ostrel

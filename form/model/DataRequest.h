@@ -8,6 +8,9 @@
 #include <array>
 
 class QTextStream;
+
+namespace ostrel {
+
 class TAppSettings;
 
 class TDataRequest
@@ -55,3 +58,5 @@ public:
 private:
     std::array<QString, RF_FIELD_COUNT> m_fields;
 };
+
+} // namespace ostrel

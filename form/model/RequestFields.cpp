@@ -1,5 +1,7 @@
 #include "form/model/RequestFields.h"
 
+namespace ostrel {
+
 namespace {
 
 constexpr std::array<RequestFieldInfo, RF_FIELD_COUNT> kTable = {{
@@ -36,3 +38,5 @@ const std::array<RequestFieldInfo, RF_FIELD_COUNT>& RequestFieldTable()
 {
     return kTable;
 }
+
+} // namespace ostrel

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace ostrel {
+
 enum RequestField : int
 {
     RF_CN_TITLE0 = 0,
@@ -49,3 +51,5 @@ struct RequestFieldInfo
 
 /// The table, in index order.
 const std::array<RequestFieldInfo, RF_FIELD_COUNT>& RequestFieldTable();
+
+} // namespace ostrel

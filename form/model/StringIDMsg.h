@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace ostrel {
+
 class TStringIDMsg
 {
 public:
@@ -19,3 +21,5 @@ private:
     int m_labelId = 0;
     QString m_value;
 };
+
+} // namespace ostrel

@@ -7,6 +7,8 @@
 
 #include <QTextStream>
 
+namespace ostrel {
+
 namespace {
 
 void AddIfSet(std::vector<TStringIDMsg>& rows, int labelId, const QString& value)
@@ -85,3 +87,5 @@ void TDataRequest::BuildSummaryHtml(QTextStream& stream) const
     html += u"</table>";
     stream << html;
 }
+
+} // namespace ostrel

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace ostrel {
+
 class TDataRequest;
 
 /// The summary rows of the request data, in table order (spacer rows have label 0).
@@ -13,3 +15,5 @@ std::vector<TStringIDMsg> SummaryRows(const TDataRequest& data);
 /// The text with &, <, >, " and ' replaced by character references, for use as element content
 /// or an attribute value in HTML.
 QString HtmlEscaped(const QString& text);
+
+} // namespace ostrel

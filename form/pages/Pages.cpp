@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace ostrel {
+
 QStringList PageFileNames()
 {
     return QDir(QString::fromLatin1(kPageResourcePrefix))
@@ -41,3 +43,5 @@ QByteArray PageMimeType(const QString& fileName)
         return "image/gif";
     return "application/octet-stream";
 }
+
+} // namespace ostrel

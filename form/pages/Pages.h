@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace ostrel {
+
 /// Resource prefix of the embedded pages, without the trailing "/".
 inline constexpr char kPageResourcePrefix[] = ":/pages";
 
@@ -37,3 +39,5 @@ QStringList PageFileNames();
 /// "text/javascript" for .js, "text/css", "image/jpeg", "image/gif"; otherwise
 /// "application/octet-stream". Texts are UTF-8 and say so themselves (HTML meta element).
 QByteArray PageMimeType(const QString& fileName);
+
+} // namespace ostrel

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace ostrel {
+
 namespace {
 
 int g_guiLanguage = kGuiCzech;
@@ -164,3 +166,5 @@ QString FormatLangString(int id, std::initializer_list<LangArg> args)
 {
     return FormatText(LoadLangString(id), args);
 }
+
+} // namespace ostrel

@@ -6,6 +6,8 @@
 
 #include <initializer_list>
 
+namespace ostrel {
+
 // Languages of the user interface. The string table keeps every message three times: Czech at
 // its base identifier, English at base + 100, Slovak at base + 200.
 enum : int
@@ -60,3 +62,5 @@ QString FormatText(const QString& format, std::initializer_list<LangArg> args);
 
 /// FormatText over LoadLangString(id).
 QString FormatLangString(int id, std::initializer_list<LangArg> args = {});
+
+} // namespace ostrel

@@ -2,6 +2,8 @@
 // Slovak (+200); the frame's command texts exist in Czech only. Kept sorted by identifier.
 #include "form/res/StringTable.h"
 
+namespace ostrel {
+
 namespace {
 
 constexpr StringEntry kEntries[] = {
@@ -173,3 +175,5 @@ std::span<const StringEntry> StringTableEntries()
 {
     return kEntries;
 }
+
+} // namespace ostrel

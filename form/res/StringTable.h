@@ -3,6 +3,8 @@
 
 #include <span>
 
+namespace ostrel {
+
 struct StringEntry
 {
     int id;
@@ -75,3 +77,5 @@ enum : int
     ID_APP_EXIT = 57665,
     ID_HELP = 57670,
 };
+
+} // namespace ostrel

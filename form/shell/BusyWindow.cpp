@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+namespace ostrel {
+
 CBusyWindow::CBusyWindow(QWidget* mainWindow, std::function<bool()> foregroundIsOwn)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_mainWindow(mainWindow), m_foregroundIsOwn(std::move(foregroundIsOwn))
@@ -93,3 +95,5 @@ void CBusyWindow::Tick()
     }
     m_progress->setValue(m_progress->value() + 1);
 }
+
+} // namespace ostrel

@@ -13,6 +13,8 @@
 class QLabel;
 class QProgressBar;
 
+namespace ostrel {
+
 class CBusyWindow : public QWidget
 {
     Q_OBJECT
@@ -55,3 +57,5 @@ private:
     QTimer m_timer;
     bool m_active = false;
 };
+
+} // namespace ostrel

@@ -1,5 +1,7 @@
 #include "form/shell/ClassWords.h"
 
+namespace ostrel {
+
 namespace {
 
 const QString kMandatory = QStringLiteral("mandatory");
@@ -44,3 +46,5 @@ std::optional<QString> MandatoryClass(const QString& className)
 {
     return SwitchWord(className, kMandatory, kOptional);
 }
+
+} // namespace ostrel

@@ -8,9 +8,13 @@
 
 #include <optional>
 
+namespace ostrel {
+
 /// Adds " hidden_item" (hide) or removes every "hidden_item" (show; the blank before it stays).
 std::optional<QString> HiddenItemClass(const QString& className, bool hide);
 /// Replaces every "mandatory" with "optional", or appends " optional".
 std::optional<QString> OptionalClass(const QString& className);
 /// Replaces every "optional" with "mandatory", or appends " mandatory".
 std::optional<QString> MandatoryClass(const QString& className);
+
+} // namespace ostrel

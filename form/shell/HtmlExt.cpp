@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 
+namespace ostrel {
+
 namespace {
 
 // Performs a list of element operations and answers [ok, text] per operation. The list is the
@@ -275,3 +277,5 @@ bool THtmlExt::ApplyFieldStates(THtmlDocument& document, const std::vector<Field
     }
     return writes.Run(document);
 }
+
+} // namespace ostrel

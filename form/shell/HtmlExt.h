@@ -14,6 +14,8 @@
 
 #include <vector>
 
+namespace ostrel {
+
 /// The page document that element operations run on.
 class THtmlDocument
 {
@@ -94,3 +96,5 @@ public:
     bool ApplyFieldStates(THtmlDocument& document, const std::vector<FieldState>& states,
                           THtmlBatch& first);
 };
+
+} // namespace ostrel

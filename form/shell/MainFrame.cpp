@@ -26,6 +26,8 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 
+namespace ostrel {
+
 namespace {
 
 QPointer<CMainFrame> g_mainWindow;
@@ -408,3 +410,5 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+} // namespace ostrel

@@ -11,11 +11,14 @@
 
 #include <memory>
 
+class QAction;
+class QLabel;
+
+namespace ostrel {
+
 class CBusyWindow;
 class COstrelView;
 class CToolBar24;
-class QAction;
-class QLabel;
 
 class CMainFrame : public QMainWindow
 {
@@ -97,3 +100,5 @@ private:
 CMainFrame* AppMainWindow();
 /// Makes `frame` the application's main window (null: none).
 void SetAppMainWindow(CMainFrame* frame);
+
+} // namespace ostrel

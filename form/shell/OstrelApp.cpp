@@ -6,6 +6,8 @@
 #include "form/shell/ShellRules.h"
 #include "form/shell/WebEngineSetup.h"
 
+namespace ostrel {
+
 void COstrelApp::PrepareProcess()
 {
     PrepareWebEngine();
@@ -56,3 +58,5 @@ int COstrelApp::ExitInstance()
     DeleteAppSettings();
     return 0;
 }
+
+} // namespace ostrel

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace ostrel {
+
 class CMainFrame;
 
 class COstrelApp : public QApplication
@@ -35,3 +37,5 @@ private:
     CQtMessageBoxes m_boxes;
     std::unique_ptr<CMainFrame> m_frame;
 };
+
+} // namespace ostrel

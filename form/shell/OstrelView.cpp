@@ -21,6 +21,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+namespace ostrel {
+
 namespace {
 
 // Diagnostics of the view; off unless enabled, e.g. QT_LOGGING_RULES="ostrel.view.info=true".
@@ -347,3 +349,5 @@ bool COstrelView::eventFilter(QObject* watched, QEvent* event)
     }
     return QWebEngineView::eventFilter(watched, event);
 }
+
+} // namespace ostrel

@@ -15,8 +15,11 @@
 #include <functional>
 #include <memory>
 
-class CMainFrame;
 class QWebEngineProfile;
+
+namespace ostrel {
+
+class CMainFrame;
 class TDataRequest;
 
 class COstrelView : public QWebEngineView, public THtmlExt
@@ -99,3 +102,5 @@ private:
     std::deque<std::function<void()>> m_jobs;
     QTimer m_jobTimer;
 };
+
+} // namespace ostrel

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace ostrel {
+
 TPageDocument::TPageDocument(QWebEnginePage* page) : m_page(page) {}
 
 bool TPageDocument::RunElementOps(const QJsonArray& ops, QJsonArray& results)
@@ -46,3 +48,5 @@ bool TPageDocument::RunElementOps(const QJsonArray& ops, QJsonArray& results)
     answer->loop = nullptr;
     return answer->arrived && ParseElementOpsResult(answer->value, ops.size(), results);
 }
+
+} // namespace ostrel

@@ -11,6 +11,8 @@
 
 class QWebEnginePage;
 
+namespace ostrel {
+
 class TPageDocument : public THtmlDocument
 {
 public:
@@ -24,3 +26,5 @@ public:
 private:
     QPointer<QWebEnginePage> m_page;
 };
+
+} // namespace ostrel

@@ -2,6 +2,8 @@
 
 #include "form/res/LangString.h"
 
+namespace ostrel {
+
 QString PageLanguageCode(int guiLanguage)
 {
     switch (guiLanguage) {
@@ -61,3 +63,5 @@ QString LastSegment(const QString& url)
     const qsizetype slash = url.lastIndexOf(u'/');
     return slash < 0 ? url : url.mid(slash + 1);
 }
+
+} // namespace ostrel

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace ostrel {
+
 /// "cs", "en" or "sk" for the GUI languages 0, 1 and 2 (Czech for any other value).
 QString PageLanguageCode(int guiLanguage);
 
@@ -29,3 +31,5 @@ QString LastSegmentWithSlash(const QString& url);
 /// The text after the last "/" of a URL, leading "/" characters removed; the whole text when
 /// there is no "/".
 QString LastSegment(const QString& url);
+
+} // namespace ostrel

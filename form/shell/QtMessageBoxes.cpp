@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+namespace ostrel {
+
 namespace {
 
 int RunBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
@@ -44,3 +46,5 @@ MessageBoxAnswer CQtMessageBoxes::YesNoCancel(const QString& text)
         return kAnswerCancel;
     }
 }
+
+} // namespace ostrel

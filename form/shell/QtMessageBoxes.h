@@ -4,6 +4,8 @@
 
 #include "form/data/MessageBoxes.h"
 
+namespace ostrel {
+
 class CQtMessageBoxes : public IMessageBoxes
 {
 public:
@@ -11,3 +13,5 @@ public:
     void Error(const QString& text) override;
     MessageBoxAnswer YesNoCancel(const QString& text) override;
 };
+
+} // namespace ostrel

@@ -8,6 +8,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+namespace ostrel {
+
 namespace {
 
 const QByteArray kSchemeName = QByteArrayLiteral("res");
@@ -58,3 +60,5 @@ void CResSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     body->setData(file.readAll());
     job->reply(PageMimeType(resource), body);
 }
+
+} // namespace ostrel

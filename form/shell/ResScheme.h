@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
 
+namespace ostrel {
+
 /// Registers the scheme with the browser engine. Must run before the application object exists.
 void RegisterResScheme();
 
@@ -25,3 +27,5 @@ public:
 private:
     QString m_programPath;
 };
+
+} // namespace ostrel

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
+namespace ostrel {
+
 namespace {
 
 // The decimal number at the start of `text` (digits only; 0 when there are none).
@@ -86,3 +88,5 @@ QString ProgramCaption(const QString& programPath)
         name.chop(4);
     return name;
 }
+
+} // namespace ostrel

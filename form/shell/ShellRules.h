@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+namespace ostrel {
+
 /// The main window's frame for a desktop of the given size: a tenth of the width and height
 /// (integer division) left free on each side. 1920 x 1080 gives (192, 108) 1536 x 864.
 QRect MainFrameGeometry(const QSize& desktop);
@@ -34,3 +36,5 @@ QString QtFileFilter(const QString& pairs);
 /// The caption of the program's message boxes: the executable's file name without directory
 /// and without a trailing ".exe" (any letter case).
 QString ProgramCaption(const QString& programPath);
+
+} // namespace ostrel

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace ostrel {
+
 namespace {
 
 constexpr QRgb kMagenta = 0xFFFF00FF;
@@ -73,3 +75,5 @@ void CToolBar24::SetUpImages(const QString& stripPath)
         ++index;
     }
 }
+
+} // namespace ostrel

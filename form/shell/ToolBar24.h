@@ -10,6 +10,8 @@
 
 class QAction;
 
+namespace ostrel {
+
 class CToolBar24 : public QToolBar
 {
     Q_OBJECT
@@ -39,3 +41,5 @@ private:
     QImage m_disabled;
     QImage m_normal;
 };
+
+} // namespace ostrel

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+namespace ostrel {
+
 void PrepareWebEngine()
 {
     // The browser engine cannot sandbox its page processes under the super-user; it refuses to
@@ -20,3 +22,5 @@ void PrepareWebEngine()
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
+
+} // namespace ostrel

@@ -3,7 +3,11 @@
 // same engine.
 #pragma once
 
+namespace ostrel {
+
 /// Sets what the engine and Qt read at start-up, each only where the environment does not set it
 /// already: no sandbox under the super-user, Qt Quick drawing with its software back end and no
 /// OpenGL stack loaded by the X11 platform. OpenGL contexts are shared, should one be used.
 void PrepareWebEngine();
+
+} // namespace ostrel

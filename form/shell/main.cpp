@@ -4,8 +4,8 @@
 
 int main(int argc, char** argv)
 {
-    COstrelApp::PrepareProcess();
-    COstrelApp app(argc, argv);
+    ostrel::COstrelApp::PrepareProcess();
+    ostrel::COstrelApp app(argc, argv);
     if (!app.InitInstance())
         return app.ExitInstance();
     // The program sets no exit code of its own; the file it wrote is its result.

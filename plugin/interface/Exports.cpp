@@ -9,7 +9,7 @@ namespace {
 void LogUnexpected(const char* entry, const char* what)
 {
     try {
-        LogText("%s: unexpected failure: %s", entry, what);
+        quendel::LogText("%s: unexpected failure: %s", entry, what);
     } catch (...) {
         // Logging itself failed; the host still gets its result.
     }
@@ -21,7 +21,7 @@ extern "C" __attribute__((visibility("default"))) int
 RAControlDispatch(std::intptr_t op, void* p1, void* p2, void* p3, void* p4, void* p5, void* p6)
 {
     try {
-        return TRAPlugin::Instance().Dispatch(op, p1, p2, p3, p4, p5, p6);
+        return quendel::TRAPlugin::Instance().Dispatch(op, p1, p2, p3, p4, p5, p6);
     } catch (const std::exception& e) {
         LogUnexpected("RAControlDispatch", e.what());
     } catch (...) {
@@ -35,7 +35,7 @@ RAControlDispatchVirtual(void* p0, std::intptr_t op, void* p2, void* p3, void* p
                          void* p6, void* p7)
 {
     try {
-        return TRAPlugin::Instance().DispatchVirtual(p0, op, p2, p3, p4, p5, p6, p7);
+        return quendel::TRAPlugin::Instance().DispatchVirtual(p0, op, p2, p3, p4, p5, p6, p7);
     } catch (const std::exception& e) {
         LogUnexpected("RAControlDispatchVirtual", e.what());
     } catch (...) {

@@ -2,6 +2,8 @@
 
 #include "version.h"
 
+namespace quendel {
+
 std::string GeneratorDescriptor::Name(int language) const
 {
     if (names.empty())
@@ -20,3 +22,5 @@ void PluginProductVersion(std::uint32_t& major, std::uint32_t& minor)
     major = word / 65536;
     minor = word % 65536;
 }
+
+} // namespace quendel

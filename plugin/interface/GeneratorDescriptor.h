@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace quendel {
+
 /// Kinds of descriptor.
 constexpr int GENERATOR_KIND_REQUEST = 1; ///< generators that produce requests
 constexpr int GENERATOR_KIND_PLUGIN = 3;  ///< the plug-in's own descriptor entry
@@ -27,3 +29,5 @@ struct GeneratorDescriptor
 
 /// The plug-in's product version (major, minor), as built in. Both 0 when unknown.
 void PluginProductVersion(std::uint32_t& major, std::uint32_t& minor);
+
+} // namespace quendel

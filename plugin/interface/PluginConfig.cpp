@@ -1,9 +1,11 @@
 #include "plugin/interface/PluginConfig.h"
 
 #include "platform/Profile.h"
+#include "plugin/common/Catalogue.h"
 #include "plugin/transport/Log.h"
-#include "plugin/workflow/Catalogue.h"
 #include "quendel/ra_plugin.h"
+
+namespace quendel {
 
 std::string SharedConfigPath(const std::string& hostPath)
 {
@@ -65,3 +67,5 @@ int ReadPluginOptions(const char* hostPath, TPluginOptions& options, IHostWindow
         return 1;
     return ReadPluginOptionsFile(shared, options, window);
 }
+
+} // namespace quendel

@@ -7,6 +7,8 @@
 
 class IHostWindow;
 
+namespace quendel {
+
 /// Name of the shared configuration file beside the host's file.
 constexpr const char* SHARED_CONFIG_FILE_NAME = "corvane_base.cfg";
 /// Values longer than this are cut by the read (the INI reader's 260-byte buffer, NUL included).
@@ -39,3 +41,5 @@ int ReadPluginOptionsFile(const std::string& path, TPluginOptions& options, IHos
 
 /// The plug-in options by the two-file rule. A null host path reads nothing and returns 0.
 int ReadPluginOptions(const char* hostPath, TPluginOptions& options, IHostWindow* window);
+
+} // namespace quendel

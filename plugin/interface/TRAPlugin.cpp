@@ -1,19 +1,22 @@
 #include "plugin/interface/TRAPlugin.h"
 
 #include "platform/LastError.h"
-#include "plugin/interface/ResultCodes.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/interface/TReqGenActivation.h"
 #include "plugin/interface/TReqGenDummy.h"
 #include "plugin/interface/TReqGenReactivation.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/QtMessageBoxes.h"
 #include "plugin/transport/Utils.h"
-#include "plugin/workflow/Catalogue.h"
 #include "quendel/ra_plugin.h"
 
 #include <exception>
 #include <new>
+
+namespace quendel {
 
 namespace {
 
@@ -72,7 +75,11 @@ int RunGenerator(TReqGenerator& generator, const std::string& outputPath, std::s
 
 } // namespace
 
-TRAPlugin::TRAPlugin() = default;
+TRAPlugin::TRAPlugin()
+{
+    // The plug-in's windows are Qt ones; tests may install scripted answers over them.
+    SetDefaultMessageBoxes(&QtMessageBoxes());
+}
 
 TRAPlugin::~TRAPlugin() = default;
 
@@ -318,3 +325,5 @@ void TRAPlugin::Describe(const TReqGenerator& generator, CString* id, std::uint3
     Store(kind, d.kind);
     Assign(flags, d.flagText);
 }
+
+} // namespace quendel

@@ -14,6 +14,8 @@ class CString;
 class IHostWindow;
 struct HostContext;
 
+namespace quendel {
+
 class TRAPlugin
 {
 public:
@@ -68,3 +70,5 @@ private:
     std::string m_defaultIdentifier;
     std::vector<std::unique_ptr<TReqGenerator>> m_generators;
 };
+
+} // namespace quendel

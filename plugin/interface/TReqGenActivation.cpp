@@ -2,6 +2,8 @@
 
 #include "plugin/interface/PluginConfig.h"
 
+namespace quendel {
+
 namespace {
 
 GeneratorDescriptor ActivationDescriptor(std::uint32_t majorVersion, std::uint32_t minorVersion)
@@ -41,3 +43,14 @@ int TReqGenActivation::ReadConfig(const char* path)
     }
     return result;
 }
+
+int TReqGenActivation::GetRequest(const std::string& outputPath, std::string& errorText)
+{
+    TMssRunSettings settings = RunSettings();
+    settings.systemName = m_systemName;
+    settings.formProgramDir = FormProgramDir();
+    settings.formProgram = GetProgramName();
+    return RunActivation(settings, outputPath, errorText);
+}
+
+} // namespace quendel

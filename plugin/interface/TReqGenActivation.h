@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace quendel {
+
 constexpr const char* GENERATOR_ID_ACTIVATION = "QUENDEL";
 /// Default file name of the form program (RAPLUGIN_KAVISTO_NUBRIX).
 constexpr const char* DEFAULT_FORM_PROGRAM = "ostrel";
@@ -20,7 +22,7 @@ public:
     /// The TReqGenMss keys and, when they were read, RAPLUGIN_KAVISTO_NUBRIX and
     /// RAPLUGIN_KAVISTO_SYSTEM.
     int ReadConfig(const char* path) override;
-    /// The activation run (plugin/workflow/ActivationRequest.cpp).
+    /// The activation run (RunActivation) with this generator's settings.
     int GetRequest(const std::string& outputPath, std::string& errorText) override;
 
     /// RAPLUGIN_KAVISTO_SYSTEM: system name of the application identity sent in PutReq.
@@ -30,3 +32,5 @@ private:
     std::string m_systemName;
     std::string m_programName = DEFAULT_FORM_PROGRAM;
 };
+
+} // namespace quendel

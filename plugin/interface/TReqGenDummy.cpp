@@ -1,5 +1,7 @@
 #include "plugin/interface/TReqGenDummy.h"
 
+namespace quendel {
+
 namespace {
 
 GeneratorDescriptor DummyDescriptor(std::uint32_t majorVersion, std::uint32_t minorVersion)
@@ -21,3 +23,5 @@ TReqGenDummy::TReqGenDummy(std::uint32_t majorVersion, std::uint32_t minorVersio
     : TReqGenerator(DummyDescriptor(majorVersion, minorVersion))
 {
 }
+
+} // namespace quendel

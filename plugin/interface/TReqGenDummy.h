@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace quendel {
+
 constexpr const char* GENERATOR_ID_DUMMY = "QUENDEL_DUMMY";
 
 class TReqGenDummy : public TReqGenerator
@@ -12,3 +14,5 @@ class TReqGenDummy : public TReqGenerator
 public:
     TReqGenDummy(std::uint32_t majorVersion, std::uint32_t minorVersion);
 };
+
+} // namespace quendel

@@ -2,6 +2,8 @@
 
 #include "plugin/interface/PluginConfig.h"
 
+namespace quendel {
+
 TReqGenMss::TReqGenMss(GeneratorDescriptor descriptor) : TReqGenerator(std::move(descriptor)) {}
 
 int TReqGenMss::ReadConfig(const char* path)
@@ -37,3 +39,19 @@ int TReqGenMss::ReadConfig(const char* path)
     ReadConfigInt("PLUGINS", "RAPLUGIN_KAVISTO_DEMOMODE", m_demoMode, file);
     return 1;
 }
+
+TMssRunSettings TReqGenMss::RunSettings() const
+{
+    TMssRunSettings settings;
+    settings.generatorId = Identifier();
+    settings.inet = m_inet;
+    settings.operatorCertificate = OperatorCertificateCopy();
+    settings.demoMode = m_demoMode;
+    settings.mssCertType = m_mssCertType;
+    settings.raCertType = m_raCertType;
+    settings.payParent = m_payParent;
+    settings.commPeriod = m_commPeriod;
+    return settings;
+}
+
+} // namespace quendel

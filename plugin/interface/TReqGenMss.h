@@ -1,13 +1,13 @@
 // What the server-backed generators share: their settings and connection settings.
 #pragma once
 
-#include "plugin/interface/TInetSettings.h"
 #include "plugin/interface/TReqGenerator.h"
+#include "plugin/transport/TInetSettings.h"
+#include "plugin/workflow/MssRunSettings.h"
 
 #include <string>
 
-/// Default polling period of the processing dialog, seconds.
-constexpr int DEFAULT_COMM_PERIOD = 20;
+namespace quendel {
 
 class TReqGenMss : public TReqGenerator
 {
@@ -32,6 +32,9 @@ public:
     int CommPeriod() const { return m_commPeriod; }
 
 protected:
+    /// The settings of a run, as read so far, with the certificate handed over for it.
+    TMssRunSettings RunSettings() const;
+
     int m_demoMode = 0;
     std::string m_mssCertType;
     std::string m_raCertType;
@@ -39,3 +42,5 @@ protected:
     int m_commPeriod = DEFAULT_COMM_PERIOD;
     TInetSettings m_inet;
 };
+
+} // namespace quendel

@@ -1,5 +1,7 @@
 #include "plugin/interface/TReqGenReactivation.h"
 
+namespace quendel {
+
 namespace {
 
 GeneratorDescriptor ReactivationDescriptor(std::uint32_t majorVersion, std::uint32_t minorVersion)
@@ -23,3 +25,10 @@ TReqGenReactivation::TReqGenReactivation(std::uint32_t majorVersion, std::uint32
     : TReqGenMss(ReactivationDescriptor(majorVersion, minorVersion))
 {
 }
+
+int TReqGenReactivation::GetRequest(const std::string& outputPath, std::string& errorText)
+{
+    return RunReactivation(RunSettings(), outputPath, errorText);
+}
+
+} // namespace quendel

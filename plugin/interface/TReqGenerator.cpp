@@ -1,7 +1,9 @@
 #include "plugin/interface/TReqGenerator.h"
 
+#include "plugin/common/ResultCodes.h"
 #include "plugin/interface/PluginConfig.h"
-#include "plugin/interface/ResultCodes.h"
+
+namespace quendel {
 
 TReqGenerator::TReqGenerator(GeneratorDescriptor descriptor) : m_descriptor(std::move(descriptor))
 {
@@ -42,3 +44,5 @@ int TReqGenerator::ReadSettings(const char* hostConfigPath)
     return ReadConfigFiles(hostConfigPath,
                            [this](const std::string& path) { return ReadConfig(path.c_str()); });
 }
+
+} // namespace quendel

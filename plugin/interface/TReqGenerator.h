@@ -2,13 +2,15 @@
 #pragma once
 
 #include "plugin/interface/GeneratorDescriptor.h"
-#include "plugin/interface/TOperatorCertificate.h"
+#include "plugin/transport/TOperatorCertificate.h"
 
 #include <memory>
 #include <string>
 #include <utility>
 
 struct OperatorCertificate;
+
+namespace quendel {
 
 /// A request generator: its descriptor, the form-program directory, the HCA flag and the
 /// operator certificate handed over before every run, and the virtual operations that
@@ -55,3 +57,5 @@ private:
     int m_hcaFlag = 0;
     std::unique_ptr<TOperatorCertificate> m_certificate;
 };
+
+} // namespace quendel

@@ -4,6 +4,8 @@
 #include "platform/Files.h"
 #include "plugin/protocol/Stylesheets.h"
 
+namespace quendel {
+
 std::string AdditionalDataText(std::string_view revocationPassword)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
@@ -29,3 +31,5 @@ bool WriteAdditionalData(const std::u16string& path, std::string_view revocation
     }
     return WriteBytesToFile(narrowPath, text.data(), text.size(), false);
 }
+
+} // namespace quendel

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace quendel {
+
 /// The file's content: one line, no white space between the elements, no line break.
 /// The password is written as element text (markup characters escaped; the generated
 /// passwords are letters and digits and come out unchanged).
@@ -15,3 +17,5 @@ std::string AdditionalDataText(std::string_view revocationPassword);
 /// when it does not exist). Returns true when every byte was written. The reactivation flow
 /// ignores the result: a file that could not be written fails to load in BuildRARequest.
 bool WriteAdditionalData(const std::u16string& path, std::string_view revocationPassword);
+
+} // namespace quendel

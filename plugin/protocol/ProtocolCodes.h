@@ -3,6 +3,8 @@
 // RC_ANSWER_FAILED (122, anything else).
 #pragma once
 
+namespace quendel {
+
 namespace ProtocolCode {
 
 inline constexpr int Ok = 0;
@@ -24,3 +26,5 @@ inline constexpr int AddHeader = 1144;       ///< adding Header, AnswerFormat or
 inline constexpr int MissingOkChild = 1161;  ///< a required child of OK is missing
 
 } // namespace ProtocolCode
+
+} // namespace quendel

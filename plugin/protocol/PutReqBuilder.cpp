@@ -4,6 +4,8 @@
 #include "plugin/protocol/TXmlTivraMsg.h"
 #include "plugin/transport/Log.h"
 
+namespace quendel {
+
 namespace {
 
 // A failed transformation as the document reports it to the log: the text of TransformXsl's
@@ -114,3 +116,5 @@ bool CreateCmdPutReq(const std::u16string& dataFile, bool forceCreate,
     }
     return true;
 }
+
+} // namespace quendel

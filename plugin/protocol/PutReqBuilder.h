@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace quendel {
+
 /// What the activation generator configures for its PutReq.
 struct TPutReqSettings
 {
@@ -29,3 +31,5 @@ bool TOstrel2CmdPutReq(const std::u16string& dataFile, const std::string& langua
 bool CreateCmdPutReq(const std::u16string& dataFile, bool forceCreate,
                      const TPutReqSettings& settings, std::string& applicationIdentity,
                      TXmlBytes& request);
+
+} // namespace quendel

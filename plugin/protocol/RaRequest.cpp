@@ -6,6 +6,8 @@
 
 #include "platform/Files.h"
 
+namespace quendel {
+
 bool BuildRARequest(const std::u16string& dataFile, const std::string& client, TXmlBytes& document)
 {
     TXml source;
@@ -61,3 +63,5 @@ bool FillRARequest(const TXmlBytes& document, const std::string& pkcs10,
     return request.SaveToBuffer(bytes) &&
            ReplaceFileAtomically(outputPath, bytes.data(), bytes.size());
 }
+
+} // namespace quendel

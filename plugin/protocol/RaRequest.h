@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace quendel {
+
 /// Ordered name/value pairs written under Commercial/PluginData: ("ReqId", R), then ("ID", U)
 /// when the activation user ID is not empty.
 using TPluginData = std::vector<std::pair<std::string, std::string>>;
@@ -32,3 +34,5 @@ bool BuildRARequest(const std::u16string& dataFile, const std::string& client, T
 bool FillRARequest(const TXmlBytes& document, const std::string& pkcs10,
                    const TPluginData& pluginData, const TRaRequestSettings& settings,
                    const std::string& outputPath);
+
+} // namespace quendel

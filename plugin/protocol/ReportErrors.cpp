@@ -1,10 +1,12 @@
 // How the client turns the message layer's codes into the plug-in's result codes and texts.
-#include "plugin/interface/ResultCodes.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/ProtocolCodes.h"
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/Utils.h"
-#include "plugin/workflow/Catalogue.h"
+
+namespace quendel {
 
 namespace {
 
@@ -47,3 +49,5 @@ int ReportAnswerError(int code, const TXmlTivraAnsw& answer, std::string& errorT
     }
     return ReportBuildError(code, answer, errorText);
 }
+
+} // namespace quendel

@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+namespace quendel {
+
 namespace {
 
 std::string StylesheetHead()
@@ -119,3 +121,5 @@ std::shared_ptr<const TXmlStylesheet> CompiledStylesheet(const std::string& text
     compiled.emplace(text, stylesheet);
     return stylesheet;
 }
+
+} // namespace quendel

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace quendel {
+
 /// The namespace of XSLT 1.0, bound to the prefix xsl in every style sheet built here.
 inline constexpr std::string_view kXslNamespace = "http://www.w3.org/1999/XSL/Transform";
 
@@ -32,9 +34,12 @@ std::string RaRequestStylesheet(std::string_view client);
 
 /// The style sheet of this text, compiled on first use and kept for the life of the process (the
 /// texts built here vary only with the answer language, ForceCreate and the generator
-/// identifier, so there are a few). Null when the text does not compile. Safe from any thread.
+/// identifier, so there are a few). Null when the text does not compile. The cache may be used
+/// from any thread.
 std::shared_ptr<const TXmlStylesheet> CompiledStylesheet(const std::string& text);
 
 /// Text with the five markup characters written as entity references, for element text and
 /// attribute values of documents built as text.
 std::string XmlEscape(std::string_view text);
+
+} // namespace quendel

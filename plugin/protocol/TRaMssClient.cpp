@@ -1,10 +1,12 @@
 #include "plugin/protocol/TRaMssClient.h"
 
-#include "plugin/interface/ResultCodes.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/ProtocolCodes.h"
 #include "plugin/protocol/TXmlTivraReq.h"
 #include "plugin/transport/HttpsConnect.h"
 #include "plugin/transport/Log.h"
+
+namespace quendel {
 
 template <class Process>
 int TRaMssClient::Exchange(const TInetSettings& settings, const char* command,
@@ -71,3 +73,5 @@ int TRaMssClient::CancelReq(const TInetSettings& settings, const std::string& re
         settings, SUBTYPE_CANCELREQ, bytes, certificate, answer,
         [&](const TXmlBytes& response) { return answer.ProcessAnswer(response); }, errorText);
 }
+
+} // namespace quendel

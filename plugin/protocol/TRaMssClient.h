@@ -2,10 +2,12 @@
 // and turn the message layer's codes into the plug-in's result codes and texts.
 #pragma once
 
-#include "plugin/interface/TInetSettings.h"
 #include "plugin/protocol/TXmlTivraAnsw.h"
+#include "plugin/transport/TInetSettings.h"
 
 #include <string>
+
+namespace quendel {
 
 class TOperatorCertificate;
 
@@ -55,3 +57,5 @@ int ReportBuildError(int code, const TXml& document, std::string& errorText);
 /// is reported as by ReportBuildError (RC_ANSWER_FAILED).
 int ReportAnswerError(int code, const TXmlTivraAnsw& answer, std::string& errorText,
                       TTivraAnswerInfo& lastAnswerInfo);
+
+} // namespace quendel

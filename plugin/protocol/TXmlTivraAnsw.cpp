@@ -7,13 +7,9 @@
 #include <charconv>
 #include <utility>
 
-namespace {
+namespace quendel {
 
-// Names, statuses and states are compared without regard to letter case.
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return CompareNoCase(a, b) == 0;
-}
+namespace {
 
 // A decimal integer at the start of text (leading blanks, optional sign, digits); 0 when there
 // is none or it does not fit.
@@ -263,3 +259,5 @@ int TXmlRaMssAnswCancelReq::ProcessAnswer(const TXmlBytes& answer)
     }
     return LogAnswerResult("TXmlRaMssAnswCancelReq", code);
 }
+
+} // namespace quendel

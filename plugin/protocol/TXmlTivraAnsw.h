@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace quendel {
+
 /// The envelope values of one answer.
 struct TTivraAnswerInfo
 {
@@ -120,3 +122,5 @@ public:
     /// The envelope, then OK must exist (its content is not read); status "error" gives 1120.
     int ProcessAnswer(const TXmlBytes& answer) override;
 };
+
+} // namespace quendel

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+namespace quendel {
+
 TXmlTivraMsg::TXmlTivraMsg(std::string productName, std::string type, std::string subType)
     : m_productName(std::move(productName)), m_type(std::move(type)), m_subType(std::move(subType))
 {
@@ -22,3 +24,5 @@ std::string ErrorSummary(const TXml& document)
     std::snprintf(code, sizeof code, "%x", static_cast<unsigned>(document.LastErrorCode));
     return std::string("0x") + code + " " + document.LastErrorText;
 }
+
+} // namespace quendel

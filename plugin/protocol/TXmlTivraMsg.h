@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace quendel {
+
 /// Constants of the MssRaCom envelope.
 inline constexpr const char* TIVRA_ROOT = "TIVRA";
 inline constexpr const char* MSSRACOM_PRODUCT_NAME = "Kavisto";
@@ -42,3 +44,5 @@ protected:
 /// The error summary of a document for logs and error details: "0x", LastErrorCode in
 /// lower-case hexadecimal without leading zeros (its 32-bit pattern), a blank and LastErrorText.
 std::string ErrorSummary(const TXml& document);
+
+} // namespace quendel

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace quendel {
+
 namespace {
 
 // The first `count` characters of a UTF-8 text; a sequence is never split.
@@ -130,3 +132,5 @@ int TXmlRaMssReqCancelReq::CreateCmdCancelReq(const std::string& language,
 {
     return CreateCmdWithReqId(language, requestId);
 }
+
+} // namespace quendel

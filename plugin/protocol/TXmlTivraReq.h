@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace quendel {
+
 /// A TIVRA request: Request with its product attributes and a Header naming the message.
 class TXmlTivraReq : public TXmlTivraMsg
 {
@@ -66,3 +68,5 @@ public:
     /// The skeleton and Body/ReqId. 0 or a ProtocolCode.
     int CreateCmdCancelReq(const std::string& language, const std::string& requestId);
 };
+
+} // namespace quendel

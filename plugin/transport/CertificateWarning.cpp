@@ -9,20 +9,18 @@
 #include <openssl/evp.h>
 
 #include "platform/LastError.h"
+#include "platform/OpenSslHandles.h"
+#include "plugin/common/Catalogue.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/TInetTransfer.h"
-#include "plugin/workflow/Catalogue.h"
+
+namespace quendel {
 
 namespace {
 
-struct BioDeleter
-{
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-
 std::string NameText(const X509_NAME* name)
 {
-    std::unique_ptr<BIO, BioDeleter> bio(BIO_new(BIO_s_mem()));
+    BioPtr bio(BIO_new(BIO_s_mem()));
     if (!bio || name == nullptr ||
         X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
         return {};
@@ -129,3 +127,5 @@ std::string CertificateWarningText(const TServerCertificateInfo& info, const std
     text += texts.question;
     return text;
 }
+
+} // namespace quendel

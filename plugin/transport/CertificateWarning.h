@@ -6,6 +6,8 @@
 
 #include <openssl/x509.h>
 
+namespace quendel {
+
 struct TServerCertificateInfo;
 
 /// Fills subject, issuer, validity and SHA-256 fingerprint of `info` from `certificate`.
@@ -15,3 +17,5 @@ void DescribeCertificate(const X509* certificate, TServerCertificateInfo& info);
 /// subject, issuer, validity and fingerprint, and the question whether to accept it for this
 /// exchange.
 std::string CertificateWarningText(const TServerCertificateInfo& info, const std::string& host);
+
+} // namespace quendel

@@ -5,6 +5,8 @@
 #include "platform/LastError.h"
 #include "plugin/transport/Log.h"
 
+namespace quendel {
+
 TTransferCodeMapping MapTransferCode(int transferCode)
 {
     switch (transferCode) {
@@ -166,3 +168,5 @@ uint32_t WinInetErrorFromCurl(CURLcode code, bool clientCertificateAsked, uint32
         return ERROR_INTERNET_INTERNAL_ERROR;
     }
 }
+
+} // namespace quendel

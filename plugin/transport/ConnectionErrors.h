@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+namespace quendel {
+
 /// What HttpsConnect reports for a transfer code.
 struct TTransferCodeMapping
 {
@@ -48,3 +50,5 @@ uint32_t WinInetErrorFromVerify(int verifyError);
 /// True for the certificate errors an operator may accept in the certificate warning
 /// (12045, 12037, 12038, 12057); the others always fail.
 bool IsAcceptableCertificateError(uint32_t winInetError);
+
+} // namespace quendel

@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+namespace quendel {
+
 struct TCurlEasyDeleter
 {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -43,3 +45,5 @@ private:
 
 /// libcurl's process-wide initialisation, done once; false when it failed.
 bool CurlGlobalReady();
+
+} // namespace quendel

@@ -2,8 +2,7 @@
 
 #include "quendel/ra_plugin.h"
 
-#include <QApplication>
-#include <QWidget>
+namespace quendel {
 
 namespace {
 
@@ -21,17 +20,6 @@ IHostWindow* PluginHostWindow()
     return g_hostWindow;
 }
 
-QWidget* PluginDialogParent()
-{
-    if (g_hostWindow) {
-        if (QWidget* widget = g_hostWindow->MainWidget())
-            return widget;
-    }
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return QApplication::activeWindow();
-    return nullptr;
-}
-
 void ShowHostStatus(const std::string& text)
 {
     if (g_hostWindow)
@@ -44,3 +32,5 @@ void ClearHostStatus()
     if (g_hostWindow)
         g_hostWindow->SendMessage(WM_HOST_STATUS, HOST_STATUS_CLEAR, 0);
 }
+
+} // namespace quendel

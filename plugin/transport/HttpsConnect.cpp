@@ -9,6 +9,8 @@
 #include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/Utils.h"
 
+namespace quendel {
+
 namespace {
 
 constexpr unsigned kLastDumpNumber = 65534;
@@ -161,3 +163,5 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
         LogText("TInetTransfer:response %d, result %d (%s)", result, pluginCode, errorText.c_str());
     return pluginCode;
 }
+
+} // namespace quendel

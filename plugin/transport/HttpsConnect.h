@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/interface/TInetSettings.h"
+#include "plugin/transport/TInetSettings.h"
+
+namespace quendel {
 
 class TOperatorCertificate;
 
@@ -30,3 +32,5 @@ std::string MaskUrlPassword(std::string_view url);
 
 /// A copy of an XML message with the text of every LoginPass element replaced by "********".
 std::vector<char> MaskLoginPass(const std::vector<char>& bytes);
+
+} // namespace quendel

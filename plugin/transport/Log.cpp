@@ -1,12 +1,14 @@
 #include "plugin/transport/Log.h"
 
 #include "platform/LastError.h"
+#include "plugin/common/Catalogue.h"
 #include "plugin/transport/MessageBoxes.h"
-#include "plugin/workflow/Catalogue.h"
 #include "quendel/ra_plugin.h"
 
 #include <cstdarg>
 #include <cstdio>
+
+namespace quendel {
 
 namespace {
 
@@ -291,3 +293,5 @@ std::string ErrorBox(int code, bool withLastError, bool quiet)
     LogText("%s", CollapseBlankLines(logText).c_str());
     return box;
 }
+
+} // namespace quendel

@@ -6,7 +6,7 @@
 // the operator sees and writes that text to the log between two marker lines.
 #pragma once
 
-#include "plugin/transport/FormatArgs.h"
+#include "plugin/common/FormatArgs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include <string>
 
 class IHostWindow;
+
+namespace quendel {
 
 /// Logger base: the two switches and the state of a running hex dump.
 class TLog
@@ -111,3 +113,5 @@ std::string ErrorBox(int code, bool withLastError, bool quiet);
 /// Marker lines of the error box in the log.
 constexpr const char* ERROR_BOX_HEADER = "============== ErrorBox ===============\n";
 constexpr const char* ERROR_BOX_FOOTER = "\n=======================================";
+
+} // namespace quendel

@@ -1,6 +1,6 @@
 // Every message box, question and modal dialog of the plug-in goes through one small interface.
 //
-// The default implementation shows real modal Qt windows parented to the host's main window. A
+// The plug-in installs its Qt implementation (QtMessageBoxes.h) as the default when it starts; a
 // unit test installs its own implementation with SetMessageBoxes() and answers from a script.
 // The free functions below clear the host's status first (WM_HOST_STATUS, clear), as every
 // message box of the plug-in does.
@@ -9,6 +9,8 @@
 #include <string>
 
 class QDialog;
+
+namespace quendel {
 
 // Button sets and icons (the values of the Windows message-box styles).
 constexpr unsigned MB_OK = 0x0;
@@ -66,10 +68,13 @@ public:
     virtual int RunDialog(QDialog& dialog) = 0;
 };
 
-/// The implementation in use: the Qt one unless a test installed another.
+/// The implementation in use: the one installed by SetMessageBoxes, else the default, else one
+/// that shows nothing and answers as if each box were closed.
 IMessageBoxes& MessageBoxes();
-/// Installs `boxes` (not owned; null restores the Qt implementation). Returns the previous one,
-/// or null when it was the Qt implementation.
+/// Sets the default implementation (not owned; null for none).
+void SetDefaultMessageBoxes(IMessageBoxes* boxes);
+/// Installs `boxes` over the default (not owned; null restores the default). Returns the
+/// previously installed one, or null when the default was in use.
 IMessageBoxes* SetMessageBoxes(IMessageBoxes* boxes);
 
 /// Shows a box after clearing the host status; returns the button pressed.
@@ -83,3 +88,5 @@ int AskQuestion(const std::string& text);
 /// Runs a plug-in dialog modally through MessageBoxes(); the host status is left as it is (the
 /// processing dialog runs while the host shows its status text).
 int RunPluginDialog(QDialog& dialog);
+
+} // namespace quendel

@@ -1,3 +1,5 @@
+// The libcurl session of an HTTPS exchange: connection, request, send with its retries, the
+// answer, and the TLS checks. The operator's dialogs are in TInetTransferPrompts.cpp.
 #include "plugin/transport/TInetTransfer.h"
 
 #include <algorithm>
@@ -5,20 +7,21 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "platform/AsciiText.h"
 #include "platform/LastError.h"
-#include "plugin/interface/TOperatorCertificate.h"
+#include "platform/OpenSslHandles.h"
 #include "plugin/transport/CertificateWarning.h"
 #include "plugin/transport/ConnectionErrors.h"
-#include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
-#include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/TOperatorCertificate.h"
+
+namespace quendel {
 
 bool CurlGlobalReady()
 {
@@ -46,19 +49,6 @@ struct CurlTextDeleter
 };
 using CurlTextPtr = std::unique_ptr<char, CurlTextDeleter>;
 
-struct BioDeleter
-{
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct X509Deleter
-{
-    void operator()(X509* cert) const { X509_free(cert); }
-};
-struct PkeyDeleter
-{
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-
 std::string UrlPart(CURLU* url, CURLUPart part)
 {
     char* value = nullptr;
@@ -81,12 +71,6 @@ int SslContextIndex()
     return index;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
-
 /// The auth schemes to offer for a challenge: Basic alone when that is all the server offered
 /// (answered at once, as a browser does), else let libcurl pick the strongest.
 long AuthSchemesFor(const std::string& challenges)
@@ -98,7 +82,7 @@ long AuthSchemesFor(const std::string& challenges)
         size_t end = challenges.find('\n', pos);
         if (end == std::string::npos)
             end = challenges.size();
-        if (!StartsWithNoCase(std::string_view(challenges).substr(pos, end - pos), "Basic"))
+        if (!StartsWithNoCaseAscii(std::string_view(challenges).substr(pos, end - pos), "Basic"))
             return CURLAUTH_ANY;
         pos = end + 1;
     }
@@ -133,7 +117,7 @@ struct TInetTransferCallbacks
         auto* t = static_cast<TInetTransfer*>(user);
         const size_t length = size * count;
         std::string_view line(data, length);
-        if (StartsWithNoCase(line, "HTTP/")) {
+        if (StartsWithNoCaseAscii(line, "HTTP/")) {
             // A new answer (after a 100 or an authentication round): forget the previous one.
             t->m_headersComplete = false;
             t->m_received.clear();
@@ -156,9 +140,9 @@ struct TInetTransferCallbacks
                     rest.remove_prefix(1);
                 return rest;
             };
-            if (StartsWithNoCase(line, "WWW-Authenticate:"))
+            if (StartsWithNoCaseAscii(line, "WWW-Authenticate:"))
                 (t->m_pendingServerChallenge += value("WWW-Authenticate:")) += '\n';
-            else if (StartsWithNoCase(line, "Proxy-Authenticate:"))
+            else if (StartsWithNoCaseAscii(line, "Proxy-Authenticate:"))
                 (t->m_pendingProxyChallenge += value("Proxy-Authenticate:")) += '\n';
         }
         return length;
@@ -278,14 +262,12 @@ struct TInetTransferCallbacks
             return 0;
         const std::string& certPem = operatorCert->CertificatePem();
         const std::string& keyPem = operatorCert->PrivateKeyPem();
-        std::unique_ptr<BIO, BioDeleter> certBio(
-            BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
-        std::unique_ptr<BIO, BioDeleter> keyBio(
-            BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
-        std::unique_ptr<X509, X509Deleter> cert(
-            certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
-        std::unique_ptr<EVP_PKEY, PkeyDeleter> key(
-            keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr) : nullptr);
+        BioPtr certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
+        BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+        X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr)
+                             : nullptr);
+        EvpPkeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
+                              : nullptr);
         if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
             ERR_clear_error();
             LogText("TInetTransfer: the operator certificate or its key cannot be used");
@@ -344,7 +326,7 @@ std::string TInetTransfer::ProxyForScheme() const
         if (equals == std::string::npos) {
             if (general.empty())
                 general = entry;
-        } else if (strcasecmp(entry.substr(0, equals).c_str(), wanted.c_str()) == 0) {
+        } else if (EqualsNoCaseAscii(std::string_view(entry).substr(0, equals), wanted)) {
             return entry.substr(equals + 1);
         }
     }
@@ -374,9 +356,9 @@ int TInetTransfer::Connect()
         SetLastPlatformError(ERROR_INTERNET_INVALID_URL);
         return INET_ERR_URL;
     }
-    if (strcasecmp(scheme.c_str(), "http") == 0) {
+    if (EqualsNoCaseAscii(scheme, "http")) {
         m_secure = false;
-    } else if (strcasecmp(scheme.c_str(), "https") == 0) {
+    } else if (EqualsNoCaseAscii(scheme, "https")) {
         m_secure = true;
     } else {
         SetLastPlatformError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
@@ -703,91 +685,4 @@ int TInetTransfer::ReadAnswer(std::vector<char>& buffer)
     return result;
 }
 
-int TInetTransfer::AskCertificate()
-{
-    ClearHostStatus();
-    const std::string text = CertificateWarningText(m_serverCertificate, m_host);
-    if (MessageBoxes().AskCertificateWarning(text) == IDOK && !m_serverCertificate.sha256.empty()) {
-        LogText("TInetTransfer: server certificate %s accepted by the operator",
-                m_serverCertificate.sha256.c_str());
-        m_acceptedCertificates.insert(m_serverCertificate.sha256);
-        return 0;
-    }
-    SetLastPlatformError(ERROR_CANCELLED);
-    return INET_ERR_CANCELLED;
-}
-
-int TInetTransfer::HandleSendError(uint32_t error)
-{
-    switch (error) {
-    case ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED:
-        // The certificate is offered in the handshake whenever the server asks; a retry gives a
-        // server that refused it another chance, as the platform's client did.
-        return m_clientCertificate != nullptr ? 0 : INET_ERR_CLIENT_CERT;
-    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
-    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
-    case ERROR_INTERNET_INVALID_CA:
-    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
-        if (strictSecurity == 0) {
-            m_relaxed = true;
-            curl_easy_setopt(m_curl.get(), CURLOPT_SSL_VERIFYPEER, 0L);
-            curl_easy_setopt(m_curl.get(), CURLOPT_SSL_VERIFYHOST, 0L);
-            return 0;
-        }
-        return AskCertificate();
-    case ERROR_INTERNET_INCORRECT_PASSWORD:
-        if (!AskServerCredentials())
-            return INET_ERR_CANCELLED;
-        ApplyServerCredentials();
-        return 0;
-    default:
-        return INET_ERR_SEND;
-    }
-}
-
-bool TInetTransfer::AskServerCredentials()
-{
-    std::string user = serverUser;
-    std::string password;
-    ClearHostStatus();
-    if (!MessageBoxes().AskCredentials(TCredentialKind::Server,
-                                       m_host + ":" + std::to_string(m_port), user, password)) {
-        SetLastPlatformError(ERROR_CANCELLED);
-        return false;
-    }
-    serverUser = user;
-    serverPassword = password;
-    return true;
-}
-
-bool TInetTransfer::HandleServerAuth()
-{
-    if (!m_serverAuthEntered) {
-        if (!AskServerCredentials())
-            return false;
-        if (!serverUser.empty())
-            m_serverAuthEntered = true;
-    }
-    ApplyServerCredentials();
-    return true;
-}
-
-bool TInetTransfer::HandleProxyAuth()
-{
-    if (!m_proxyAuthEntered) {
-        std::string user = proxyUser;
-        std::string password;
-        const std::string target = accessType == INET_ACCESS_PROXY ? ProxyForScheme() : "proxy";
-        ClearHostStatus();
-        if (!MessageBoxes().AskCredentials(TCredentialKind::Proxy, target, user, password)) {
-            SetLastPlatformError(ERROR_CANCELLED);
-            return false;
-        }
-        proxyUser = user;
-        proxyPassword = password;
-        if (!proxyUser.empty())
-            m_proxyAuthEntered = true;
-    }
-    ApplyProxyCredentials();
-    return true;
-}
+} // namespace quendel

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin/interface/TInetSettings.h"
 #include "plugin/transport/CurlHandles.h"
+#include "plugin/transport/TInetSettings.h"
+
+namespace quendel {
 
 class TOperatorCertificate;
 
@@ -158,3 +160,5 @@ private:
     uint32_t m_answerError = 0;
     std::string m_answerErrorDetail;
 };
+
+} // namespace quendel

@@ -1,5 +1,6 @@
 #include "plugin/transport/Utils.h"
 
+#include "platform/AsciiText.h"
 #include "platform/Files.h"
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
@@ -9,6 +10,8 @@
 #include <cwctype>
 #include <fstream>
 #include <locale.h>
+
+namespace quendel {
 
 namespace {
 
@@ -86,13 +89,7 @@ std::string RandomText(std::size_t length)
 
 void TrimChars(std::string& text, std::string_view set)
 {
-    const std::size_t first = text.find_first_not_of(set);
-    if (first == std::string::npos) {
-        text.clear();
-        return;
-    }
-    const std::size_t last = text.find_last_not_of(set);
-    text = text.substr(first, last - first + 1);
+    text = std::string(TrimAscii(text, set));
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement)
@@ -265,3 +262,5 @@ std::u16string OwnModulePath(const void* address)
         address != nullptr ? address : reinterpret_cast<const void*>(&OwnModulePath);
     return MbToWide(ModulePathOf(where), CP_UTF8);
 }
+
+} // namespace quendel

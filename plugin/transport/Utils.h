@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quendel {
+
 /// Alphabet of RandomText, in this order.
 inline constexpr std::string_view RandomTextAlphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -55,6 +57,11 @@ std::string ToUpper(std::string_view text);
 /// empty text.
 int CompareNoCase(std::string_view a, std::string_view b);
 int CompareNoCase(const char* a, const char* b);
+/// True when CompareNoCase(a, b) is 0.
+inline bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return CompareNoCase(a, b) == 0;
+}
 
 /// True for the result codes of a failed HTTPS exchange, 131 to 140.
 bool IsConnectionError(int code);
@@ -97,3 +104,5 @@ void SplitPath(const std::u16string& path, std::u16string& directory, std::u16st
 /// Path of the module (the plug-in library or the program) that contains address; by default
 /// the module this code is linked into. Empty when it cannot be found.
 std::u16string OwnModulePath(const void* address = nullptr);
+
+} // namespace quendel

@@ -1,22 +1,24 @@
-// GetRequest of the activation generator: the form program collects the client's data, PutReq
+// The activation run: the form program collects the client's data, PutReq
 // submits it, the processing dialog follows the request, and the RA certificate request is
 // written for the host.
-#include "plugin/interface/TReqGenActivation.h"
+#include "plugin/workflow/MssRunSettings.h"
 
 #include "platform/Files.h"
-#include "plugin/interface/ResultCodes.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/PutReqBuilder.h"
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
 #include "plugin/transport/Utils.h"
-#include "plugin/workflow/Catalogue.h"
 #include "plugin/workflow/FormProgram.h"
 #include "plugin/workflow/WaitForRequest.h"
 
 #include <chrono>
 #include <thread>
+
+namespace quendel {
 
 namespace {
 
@@ -26,13 +28,12 @@ constexpr int SERVER_ERROR_ALREADY_ACTIVATED = 164;
 constexpr std::chrono::milliseconds PUTREQ_PAUSE{250};
 
 // Steps of one activation run up to the written RA request; the caller cleans up.
-int RunActivation(TReqGenActivation& generator, const std::u16string& dataFile,
-                  const std::string& outputPath, std::string& errorText)
+int RunActivationSteps(const TMssRunSettings& settings, const std::u16string& dataFile,
+                       const std::string& outputPath, std::string& errorText)
 {
-    if (generator.DemoMode())
+    if (settings.demoMode)
         LogText("demo mode is on, works offline!!!");
-    if (generator.MssCertType().empty() || generator.SystemName().empty() ||
-        generator.RaCertType().empty())
+    if (settings.mssCertType.empty() || settings.systemName.empty() || settings.raCertType.empty())
         return RC_CONFIG;
     // Without a data file the form program has nowhere to write, and its missing output would
     // read as the operator's cancel.
@@ -42,12 +43,11 @@ int RunActivation(TReqGenActivation& generator, const std::u16string& dataFile,
     }
 
     ShowHostStatus(LoadPluginString(IDS_STATUS_IN_PROGRESS));
-    if (const int result =
-            GetData(generator.FormProgramDir(), generator.GetProgramName(), dataFile))
+    if (const int result = GetData(settings.formProgramDir, settings.formProgram, dataFile))
         return result;
 
-    const TPutReqSettings putReqSettings{PluginLanguageCode(), generator.MssCertType(),
-                                         generator.SystemName()};
+    const TPutReqSettings putReqSettings{PluginLanguageCode(), settings.mssCertType,
+                                         settings.systemName};
     bool forceCreate = false;
     TPutReqResult answer;
     std::string applicationIdentity;
@@ -63,8 +63,8 @@ int RunActivation(TReqGenActivation& generator, const std::u16string& dataFile,
         // A text left from a refused first submission must not explain a later failure.
         errorText.clear();
         TRaMssClient client;
-        const int code = client.PutReq(generator.InetSettings(), request,
-                                       generator.OperatorCertificateCopy(), answer, errorText);
+        const int code =
+            client.PutReq(settings.inet, request, settings.operatorCertificate, answer, errorText);
         ClearHostStatus();
 
         const TTivraAnswerInfo& info = client.LastAnswerInfo();
@@ -86,16 +86,17 @@ int RunActivation(TReqGenActivation& generator, const std::u16string& dataFile,
     }
 
     ShowHostStatus(LoadPluginString(IDS_STATUS_IN_PROGRESS));
-    return WaitForRequest(generator, answer.ReqId, answer.ID, answer.LoginPass, dataFile,
-                          outputPath, errorText);
+    return WaitForRequest(settings, answer.ReqId, answer.ID, answer.LoginPass, dataFile, outputPath,
+                          errorText);
 }
 
 } // namespace
 
-int TReqGenActivation::GetRequest(const std::string& outputPath, std::string& errorText)
+int RunActivation(const TMssRunSettings& settings, const std::string& outputPath,
+                  std::string& errorText)
 {
     const std::u16string dataFile = MakeTempFile(u"ra");
-    const int result = RunActivation(*this, dataFile, outputPath, errorText);
+    const int result = RunActivationSteps(settings, dataFile, outputPath, errorText);
 
     if (FileExists(dataFile))
         RemoveFile(WideToMb(dataFile));
@@ -104,3 +105,5 @@ int TReqGenActivation::GetRequest(const std::string& outputPath, std::string& er
         ShowInfoBox(LoadPluginString(IDS_CONFIRM_SECURITY_ID));
     return result;
 }
+
+} // namespace quendel

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 
+namespace quendel {
+
 namespace {
 
 // The average character width is taken over the 52 letters, rounded, as the dialog manager does.
@@ -46,3 +48,5 @@ QRect TDialogUnits::Rect(int left, int top, int width, int height) const
 {
     return QRect(X(left), Y(top), X(width), Y(height));
 }
+
+} // namespace quendel

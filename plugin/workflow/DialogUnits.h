@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QRect>
 
+namespace quendel {
+
 class TDialogUnits
 {
 public:
@@ -25,3 +27,5 @@ private:
     int m_baseX;
     int m_baseY;
 };
+
+} // namespace quendel

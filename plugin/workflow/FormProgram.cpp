@@ -1,10 +1,12 @@
 #include "plugin/workflow/FormProgram.h"
 
-#include "plugin/interface/ResultCodes.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/Utils.h"
 
 #include <cstdint>
+
+namespace quendel {
 
 namespace {
 
@@ -54,3 +56,5 @@ int GetData(const std::string& programDir, const std::string& programName,
         return RC_CANCELLED;
     return RC_OK;
 }
+
+} // namespace quendel

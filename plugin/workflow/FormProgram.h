@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace quendel {
+
 /// The command line that starts the form program: the program path (directory text directly
 /// followed by the file name; put in double quotes only when it holds a blank, so that it stays
 /// one token), then ` reqfile="D" passwd="P"`. `loggedLength` receives the length of the part
@@ -17,3 +19,5 @@ std::u16string FormProgramCommandLine(const std::string& programDir, const std::
 /// operator closed the form without creating a request). The exit code is not consulted.
 int GetData(const std::string& programDir, const std::string& programName,
             const std::u16string& dataFile);
+
+} // namespace quendel

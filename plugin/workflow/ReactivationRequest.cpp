@@ -1,31 +1,34 @@
-// GetRequest of the reactivation generator: the operator types the service request number, the
+// The reactivation run: the operator types the service request number, the
 // plug-in writes its own request-data file, the processing dialog follows the request, and the
 // RA certificate request is written for the host.
-#include "plugin/interface/TReqGenReactivation.h"
+#include "plugin/workflow/MssRunSettings.h"
 
 #include "platform/Files.h"
-#include "plugin/interface/ResultCodes.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/AdditionalData.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/QtDialogParent.h"
 #include "plugin/transport/Utils.h"
-#include "plugin/workflow/Catalogue.h"
 #include "plugin/workflow/TDlgRequestNumber.h"
 #include "plugin/workflow/WaitForRequest.h"
+
+namespace quendel {
 
 namespace {
 
 constexpr std::size_t PASSWORD_LENGTH = 8;
 
 // Steps of one reactivation run up to the written RA request; the caller cleans up.
-int RunReactivation(TReqGenReactivation& generator, const std::u16string& dataFile,
-                    const std::string& outputPath, std::string& requestNumber,
-                    std::string& errorText)
+int RunReactivationSteps(const TMssRunSettings& settings, const std::u16string& dataFile,
+                         const std::string& outputPath, std::string& requestNumber,
+                         std::string& errorText)
 {
-    if (generator.DemoMode())
+    if (settings.demoMode)
         LogText("demo mode is on, works offline!!!");
-    if (generator.RaCertType().empty())
+    if (settings.raCertType.empty())
         return RC_CONFIG;
 
     {
@@ -38,16 +41,17 @@ int RunReactivation(TReqGenReactivation& generator, const std::u16string& dataFi
     ShowHostStatus(LoadPluginString(IDS_STATUS_IN_PROGRESS));
     // A file that cannot be written fails to load when the RA request is built (109).
     WriteAdditionalData(dataFile, RandomText(PASSWORD_LENGTH));
-    return WaitForRequest(generator, requestNumber, {}, {}, dataFile, outputPath, errorText);
+    return WaitForRequest(settings, requestNumber, {}, {}, dataFile, outputPath, errorText);
 }
 
 } // namespace
 
-int TReqGenReactivation::GetRequest(const std::string& outputPath, std::string& errorText)
+int RunReactivation(const TMssRunSettings& settings, const std::string& outputPath,
+                    std::string& errorText)
 {
     const std::u16string dataFile = MakeTempFile(u"ra");
     std::string requestNumber;
-    int result = RunReactivation(*this, dataFile, outputPath, requestNumber, errorText);
+    int result = RunReactivationSteps(settings, dataFile, outputPath, requestNumber, errorText);
 
     if (FileExists(dataFile))
         RemoveFile(WideToMb(dataFile));
@@ -58,3 +62,5 @@ int TReqGenReactivation::GetRequest(const std::string& outputPath, std::string& 
     }
     return result;
 }
+
+} // namespace quendel

@@ -1,12 +1,12 @@
 #include "plugin/workflow/TDlgProcessing.h"
 
-#include "plugin/interface/ResultCodes.h"
-#include "plugin/interface/TOperatorCertificate.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/TOperatorCertificate.h"
 #include "plugin/transport/Utils.h"
-#include "plugin/workflow/Catalogue.h"
 #include "plugin/workflow/DialogUnits.h"
 
 #include <QFontInfo>
@@ -17,6 +17,8 @@
 #include <QTimerEvent>
 
 #include <climits>
+
+namespace quendel {
 
 namespace {
 
@@ -362,3 +364,5 @@ void TDlgProcessing::ShowStateText(const std::string& text)
     }
     m_state->setText(Text(IDS_STATUS_IN_PROGRESS));
 }
+
+} // namespace quendel

@@ -3,8 +3,8 @@
 // signed certificate request, when an error ends the polling, or when the operator cancels.
 #pragma once
 
-#include "plugin/interface/TInetSettings.h"
 #include "plugin/protocol/TXmlTivraAnsw.h"
+#include "plugin/transport/TInetSettings.h"
 
 #include <QDialog>
 
@@ -16,6 +16,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace quendel {
+
 class TOperatorCertificate;
 
 class TDlgProcessing : public QDialog
@@ -142,3 +145,5 @@ private:
     QPushButton* m_cancelActivation = nullptr;
     QPushButton* m_cancel = nullptr;
 };
+
+} // namespace quendel

@@ -1,11 +1,13 @@
 #include "plugin/workflow/TDlgRequestNumber.h"
 
-#include "plugin/workflow/Catalogue.h"
+#include "plugin/common/Catalogue.h"
 #include "plugin/workflow/DialogUnits.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+namespace quendel {
 
 namespace {
 
@@ -77,3 +79,5 @@ void TDlgRequestNumber::accept()
     m_requestNumber = std::move(entered);
     QDialog::accept();
 }
+
+} // namespace quendel

@@ -10,6 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace quendel {
+
 class TDlgRequestNumber : public QDialog
 {
     Q_OBJECT
@@ -38,3 +40,5 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };
+
+} // namespace quendel

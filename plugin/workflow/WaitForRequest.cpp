@@ -1,16 +1,18 @@
 #include "plugin/workflow/WaitForRequest.h"
 
-#include "plugin/interface/ResultCodes.h"
-#include "plugin/interface/TReqGenMss.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/RaRequest.h"
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
-#include "plugin/workflow/Catalogue.h"
+#include "plugin/transport/QtDialogParent.h"
 #include "plugin/workflow/TDlgProcessing.h"
 
-int WaitForRequest(const TReqGenMss& generator, const std::string& requestNumber,
+namespace quendel {
+
+int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNumber,
                    const std::string& userId, const std::string& oneTimePassword,
                    const std::u16string& dataFile, const std::string& outputPath,
                    std::string& errorText)
@@ -22,9 +24,8 @@ int WaitForRequest(const TReqGenMss& generator, const std::string& requestNumber
     TDlgProcessing dialog(PluginDialogParent());
     // Seconds to milliseconds in unsigned 32-bit arithmetic; the dialog refuses periods below
     // one second and keeps its default then.
-    dialog.SetPeriod(static_cast<unsigned>(generator.CommPeriod()) * 1000u);
-    dialog.SetConnection(generator.InetSettings(), generator.OperatorCertificateCopy(),
-                         PluginLanguageCode());
+    dialog.SetPeriod(static_cast<unsigned>(settings.commPeriod) * 1000u);
+    dialog.SetConnection(settings.inet, settings.operatorCertificate, PluginLanguageCode());
     if (activation)
         dialog.SetActivationCodes(requestNumber, userId, oneTimePassword);
     else
@@ -32,8 +33,8 @@ int WaitForRequest(const TReqGenMss& generator, const std::string& requestNumber
 
     if (RunPluginDialog(dialog) != QDialog::Accepted) {
         if (dialog.GetEndState() == TDlgProcessing::EndState::CancelRequested)
-            CancelRequest(requestNumber, generator.InetSettings(),
-                          generator.OperatorCertificateCopy(), PluginLanguageCode());
+            CancelRequest(requestNumber, settings.inet, settings.operatorCertificate,
+                          PluginLanguageCode());
         LogText("processing canceled by the user");
         return RC_CANCELLED;
     }
@@ -49,15 +50,15 @@ int WaitForRequest(const TReqGenMss& generator, const std::string& requestNumber
         return RC_REQUEST_FAILED;
 
     TXmlBytes document;
-    if (!BuildRARequest(dataFile, generator.Identifier(), document))
+    if (!BuildRARequest(dataFile, settings.generatorId, document))
         return RC_REQUEST_FAILED;
 
     TPluginData pluginData{{"ReqId", requestNumber}};
     if (!userId.empty())
         pluginData.emplace_back("ID", userId);
 
-    const TRaRequestSettings settings{generator.RaCertType(), generator.PayParent()};
-    if (!FillRARequest(document, signedRequest, pluginData, settings, outputPath))
+    const TRaRequestSettings raSettings{settings.raCertType, settings.payParent};
+    if (!FillRARequest(document, signedRequest, pluginData, raSettings, outputPath))
         return RC_REQUEST_FAILED;
     return RC_OK;
 }
@@ -84,3 +85,5 @@ int CancelRequest(const std::string& requestNumber, const TInetSettings& setting
             return 0;
     }
 }
+
+} // namespace quendel

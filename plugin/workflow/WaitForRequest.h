@@ -2,11 +2,11 @@
 // request on the server, and the RA certificate request written for the host.
 #pragma once
 
+#include "plugin/workflow/MssRunSettings.h"
+
 #include <string>
 
-struct TInetSettings;
-class TOperatorCertificate;
-class TReqGenMss;
+namespace quendel {
 
 /// Runs the processing dialog for request `requestNumber` (activation mode when `userId` or
 /// `oneTimePassword` is not empty, else reactivation mode) and, when the server holds the signed
@@ -15,7 +15,7 @@ class TReqGenMss;
 /// first withdraws the request on the server); 141 when a reactivation request is not processed
 /// yet; 109 when no signed request came or the RA request could not be built or saved; otherwise
 /// the code of the last GetReq, with `errorText` holding its explanation.
-int WaitForRequest(const TReqGenMss& generator, const std::string& requestNumber,
+int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNumber,
                    const std::string& userId, const std::string& oneTimePassword,
                    const std::u16string& dataFile, const std::string& outputPath,
                    std::string& errorText);
@@ -25,3 +25,5 @@ int WaitForRequest(const TReqGenMss& generator, const std::string& requestNumber
 /// repeats while the operator answers Yes; returns 0 when the operator gives up.
 int CancelRequest(const std::string& requestNumber, const TInetSettings& settings,
                   const TOperatorCertificate* certificate, const std::string& languageCode);
+
+} // namespace quendel

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ostrel;
+
 namespace {
 
 constexpr int kName = 32743;    // "Jméno" / "Given name" / "Meno"
@@ -39,7 +41,7 @@ TEST_P(CheckValueTest, PassesOrWarnsOnce)
 {
     const CheckRow& row = GetParam();
     TLanguageScope language(row.language);
-    TScriptedBoxes boxes;
+    TScriptedFormBoxes boxes;
     const int result = CheckValue(Q(row.value), row.labelId, row.flags, row.limit);
     if (!row.warning) {
         EXPECT_EQ(result, 1);
@@ -48,7 +50,7 @@ TEST_P(CheckValueTest, PassesOrWarnsOnce)
     }
     EXPECT_EQ(result, 0);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].kind, TScriptedBoxes::kWarning);
+    EXPECT_EQ(boxes.Boxes()[0].kind, TScriptedFormBoxes::kWarning);
     EXPECT_EQ(boxes.Boxes()[0].text, Q(row.warning));
 }
 
@@ -225,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckValue, FailingUnsignedNumbers)
 {
-    TScriptedBoxes boxes;
+    TScriptedFormBoxes boxes;
     for (const char16_t* value : {u"007", u"2147483648", u"99999999999999999999", u"0x1G",
                                   u"0XFFFFFFFFF", u"-1", u"1A", u"1X0"}) {
         EXPECT_EQ(CheckValue(Q(value), kName, CHECK_UNSIGNED_NUMBER, 0), 0)
@@ -236,7 +238,7 @@ TEST(CheckValue, FailingUnsignedNumbers)
 
 TEST(CheckValue, RevocationPasswordLengths)
 {
-    TScriptedBoxes boxes;
+    TScriptedFormBoxes boxes;
     EXPECT_EQ(CheckValue(Q(u"abcd"), kPasswd, CHECK_REVOCATION_PASSWORD, 0), 1);
     EXPECT_EQ(CheckValue(QString(65, u'a'), kPasswd, CHECK_REVOCATION_PASSWORD, 0), 0);
     EXPECT_EQ(CheckValue(Q(u"abc"), kPasswd, CHECK_REVOCATION_PASSWORD, 0), 0);
@@ -245,7 +247,7 @@ TEST(CheckValue, RevocationPasswordLengths)
 
 TEST(CheckValue, FileExistsAcceptsFilesAndDirectories)
 {
-    TScriptedBoxes boxes;
+    TScriptedFormBoxes boxes;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile file(dir.filePath(Q(u"a file.txt")));
@@ -258,7 +260,7 @@ TEST(CheckValue, FileExistsAcceptsFilesAndDirectories)
 
 TEST(CheckValue, DoesNotChangeTheCallersValue)
 {
-    TScriptedBoxes boxes;
+    TScriptedFormBoxes boxes;
     const QString value = Q(u"  1.1.20  ");
     EXPECT_EQ(CheckValue(value, kName, CHECK_DATE, 0), 1);
     EXPECT_EQ(value, Q(u"  1.1.20  "));
@@ -272,7 +274,7 @@ struct WarnRow
     uint32_t flags;
     MessageBoxAnswer answer;
     int expected;
-    std::vector<TScriptedBoxes::Box> boxes;
+    std::vector<TScriptedFormBoxes::Box> boxes;
 };
 
 class WarnOnlyTest : public ::testing::TestWithParam<WarnRow>
@@ -283,7 +285,7 @@ TEST_P(WarnOnlyTest, AsksWhetherToContinue)
 {
     const WarnRow& row = GetParam();
     TLanguageScope language(kGuiCzech);
-    TScriptedBoxes boxes;
+    TScriptedFormBoxes boxes;
     boxes.Answer(row.answer);
     EXPECT_EQ(CheckValue(Q(row.value), kName, row.flags, 3), row.expected);
     ASSERT_EQ(boxes.Boxes().size(), row.boxes.size());
@@ -306,19 +308,19 @@ INSTANTIATE_TEST_SUITE_P(
                 CHECK_MAX_LENGTH | CHECK_WARN_ONLY,
                 kAnswerYes,
                 1,
-                {{TScriptedBoxes::kQuestion, kTooLong}}},
+                {{TScriptedFormBoxes::kQuestion, kTooLong}}},
         WarnRow{"no",
                 u"Jana",
                 CHECK_MAX_LENGTH | CHECK_WARN_ONLY,
                 kAnswerNo,
                 0,
-                {{TScriptedBoxes::kQuestion, kTooLong}}},
+                {{TScriptedFormBoxes::kQuestion, kTooLong}}},
         WarnRow{"cancel",
                 u"Jana",
                 CHECK_MAX_LENGTH | CHECK_WARN_ONLY,
                 kAnswerCancel,
                 0,
-                {{TScriptedBoxes::kQuestion, kTooLong}}},
+                {{TScriptedFormBoxes::kQuestion, kTooLong}}},
         WarnRow{
             "passing_asks_nothing", u"Jan", CHECK_MAX_LENGTH | CHECK_WARN_ONLY, kAnswerNo, 1, {}},
         // A missing mandatory value is shown, then the question follows with an empty message.
@@ -327,13 +329,15 @@ INSTANTIATE_TEST_SUITE_P(
                 CHECK_MANDATORY | CHECK_WARN_ONLY,
                 kAnswerYes,
                 1,
-                {{TScriptedBoxes::kWarning, kNotFilled}, {TScriptedBoxes::kQuestion, kContinue}}},
+                {{TScriptedFormBoxes::kWarning, kNotFilled},
+                 {TScriptedFormBoxes::kQuestion, kContinue}}},
         WarnRow{"mandatory_no",
                 u"",
                 CHECK_MANDATORY | CHECK_WARN_ONLY,
                 kAnswerNo,
                 0,
-                {{TScriptedBoxes::kWarning, kNotFilled}, {TScriptedBoxes::kQuestion, kContinue}}}),
+                {{TScriptedFormBoxes::kWarning, kNotFilled},
+                 {TScriptedFormBoxes::kQuestion, kContinue}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BirthNumberRow
@@ -371,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckValue, BirthNumberWithSlashAndBlanks)
 {
-    TScriptedBoxes boxes;
+    TScriptedFormBoxes boxes;
     EXPECT_EQ(CheckValue(Q(u"780101/0008"), kName, CHECK_BIRTH_NUMBER, 0), 1);
     EXPECT_EQ(CheckValue(Q(u"780101 / 0020"), kName, CHECK_BIRTH_NUMBER, 0), 1);
     EXPECT_EQ(CheckValue(Q(u"780101/1234"), kName, CHECK_BIRTH_NUMBER, 0), 0);

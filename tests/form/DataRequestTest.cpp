@@ -9,6 +9,8 @@
 
 #include <set>
 
+using namespace ostrel;
+
 namespace {
 
 TEST(RequestFieldTable, KeysAndIdsAreUniqueAndInIndexOrder)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ostrel;
+
 namespace {
 
 QString DataFile(const char* name)

@@ -13,7 +13,7 @@
 #include <vector>
 
 /// Records every box and answers questions from a script (Cancel when the script is empty).
-class TScriptedBoxes : public IMessageBoxes
+class TScriptedFormBoxes : public ostrel::IMessageBoxes
 {
 public:
     enum Kind
@@ -28,39 +28,42 @@ public:
         QString text;
     };
 
-    TScriptedBoxes() { m_previous = SetMessageBoxes(this); }
-    ~TScriptedBoxes() override { SetMessageBoxes(m_previous); }
-    TScriptedBoxes(const TScriptedBoxes&) = delete;
-    TScriptedBoxes& operator=(const TScriptedBoxes&) = delete;
+    TScriptedFormBoxes() { m_previous = ostrel::SetMessageBoxes(this); }
+    ~TScriptedFormBoxes() override { ostrel::SetMessageBoxes(m_previous); }
+    TScriptedFormBoxes(const TScriptedFormBoxes&) = delete;
+    TScriptedFormBoxes& operator=(const TScriptedFormBoxes&) = delete;
 
     void Warning(const QString& text) override { m_boxes.push_back({kWarning, text}); }
     void Error(const QString& text) override { m_boxes.push_back({kError, text}); }
-    MessageBoxAnswer YesNoCancel(const QString& text) override
+    ostrel::MessageBoxAnswer YesNoCancel(const QString& text) override
     {
         m_boxes.push_back({kQuestion, text});
         if (m_answers.empty()) {
-            return kAnswerCancel;
+            return ostrel::kAnswerCancel;
         }
-        const MessageBoxAnswer answer = m_answers.front();
+        const ostrel::MessageBoxAnswer answer = m_answers.front();
         m_answers.pop_front();
         return answer;
     }
 
-    void Answer(MessageBoxAnswer answer) { m_answers.push_back(answer); }
+    void Answer(ostrel::MessageBoxAnswer answer) { m_answers.push_back(answer); }
     const std::vector<Box>& Boxes() const { return m_boxes; }
 
 private:
-    IMessageBoxes* m_previous = nullptr;
+    ostrel::IMessageBoxes* m_previous = nullptr;
     std::vector<Box> m_boxes;
-    std::deque<MessageBoxAnswer> m_answers;
+    std::deque<ostrel::MessageBoxAnswer> m_answers;
 };
 
 /// Sets the GUI language for one test and restores the previous one.
 class TLanguageScope
 {
 public:
-    explicit TLanguageScope(int language) : m_previous(GuiLanguage()) { SetGuiLanguage(language); }
-    ~TLanguageScope() { SetGuiLanguage(m_previous); }
+    explicit TLanguageScope(int language) : m_previous(ostrel::GuiLanguage())
+    {
+        ostrel::SetGuiLanguage(language);
+    }
+    ~TLanguageScope() { ostrel::SetGuiLanguage(m_previous); }
     TLanguageScope(const TLanguageScope&) = delete;
     TLanguageScope& operator=(const TLanguageScope&) = delete;
 
@@ -72,11 +75,11 @@ private:
 class TSettingsScope
 {
 public:
-    TSettingsScope() { DeleteAppSettings(); }
-    ~TSettingsScope() { DeleteAppSettings(); }
+    TSettingsScope() { ostrel::DeleteAppSettings(); }
+    ~TSettingsScope() { ostrel::DeleteAppSettings(); }
     TSettingsScope(const TSettingsScope&) = delete;
     TSettingsScope& operator=(const TSettingsScope&) = delete;
-    TAppSettings& Settings() { return AppSettings(); }
+    ostrel::TAppSettings& Settings() { return ostrel::AppSettings(); }
 };
 
 inline QString Q(const char16_t* text)

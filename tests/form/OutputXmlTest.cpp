@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+using namespace ostrel;
+
 namespace {
 
 using Values = std::vector<std::pair<RequestField, const char16_t*>>;

@@ -7,6 +7,8 @@
 
 #include <set>
 
+using namespace ostrel;
+
 namespace {
 
 TEST(StringTable, EntriesAreSortedAndUnique)

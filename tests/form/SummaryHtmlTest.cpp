@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ostrel;
+
 namespace {
 
 // The data of a client with only the mandatory items filled in.

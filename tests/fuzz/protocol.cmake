@@ -11,7 +11,7 @@ if(QUENDEL_FUZZ)
     message(WARNING "QUENDEL_FUZZ needs clang; protocol_answer_fuzzer is not built")
   else()
     add_executable(protocol_answer_fuzzer ${CMAKE_CURRENT_LIST_DIR}/protocol_answer_fuzzer.cpp)
-    target_link_libraries(protocol_answer_fuzzer PRIVATE quendel_core)
+    target_link_libraries(protocol_answer_fuzzer PRIVATE quendel_net)
     target_compile_options(protocol_answer_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(protocol_answer_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
     set_target_properties(protocol_answer_fuzzer PROPERTIES

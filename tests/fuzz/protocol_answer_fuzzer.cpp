@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace quendel;
+
 namespace {
 
 bool IsAnswerCode(int code)

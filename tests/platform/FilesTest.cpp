@@ -1,6 +1,7 @@
 // Temporary files, sizes, existence, writing in pieces, removal.
 #include "platform/Files.h"
 #include "platform/LastError.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,8 @@ class FilesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_temp.Valid());
+        m_dir = m_temp.Path();
         const char* old = std::getenv("TMPDIR");
         m_hadTmpdir = old != nullptr;
         m_oldTmpdir = old != nullptr ? old : "";
@@ -41,8 +41,8 @@ protected:
         } else {
             unsetenv("TMPDIR");
         }
-        fs::remove_all(m_dir);
     }
+    testsupport::TempDir m_temp{"files"};
     fs::path m_dir;
     bool m_hadTmpdir = false;
     std::string m_oldTmpdir;

@@ -1,6 +1,7 @@
 // Command-line splitting and process start without a shell.
 #include "platform/Process.h"
 #include "platform/LastError.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -58,14 +59,12 @@ class ProbeRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "process test XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_temp.Valid());
+        m_dir = m_temp.Path();
         m_probe = m_dir / "probe program";
         fs::copy_file(PLATFORM_PROBE_PATH, m_probe);
         m_report = m_dir / "report file.txt";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     std::vector<std::string> Report(const char* prefix) const
     {
@@ -80,6 +79,7 @@ protected:
     }
     std::string Quoted(const fs::path& path) const { return "\"" + path.string() + "\""; }
 
+    testsupport::TempDir m_temp{"process test"};
     fs::path m_dir;
     fs::path m_probe;
     fs::path m_report;

@@ -2,7 +2,7 @@
 # against quendel_core), and the entry points driven through the public header with dlopen.
 quendel_add_gtest(plugin_spine_unit
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/interface/CatalogueTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/common/CatalogueTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interface/LogTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interface/ConfigTest.cpp
   LIBS quendel_core

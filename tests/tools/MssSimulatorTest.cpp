@@ -21,6 +21,7 @@
 #include <openssl/x509v3.h>
 
 #include "tools/mss-simulator/MssSimulator.h"
+#include "tests/support/TempDir.h"
 
 using namespace msssim;
 using ::testing::HasSubstr;
@@ -607,11 +608,11 @@ TEST_F(SimulatorServer, RequiredClientCertificate)
     EXPECT_EQ(m_sim->WaitForHandshakeFailures(1, std::chrono::seconds(20)), 1);
     EXPECT_TRUE(m_sim->Requests().empty());
 
-    char dir[] = "/tmp/mss-sim-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const testsupport::TempDir dir("mss-sim-test");
+    ASSERT_TRUE(dir.Valid());
     CurlOptions with = m_tls;
-    with.certFile = std::string(dir) + "/op.pem";
-    with.keyFile = std::string(dir) + "/op.key";
+    with.certFile = dir.File("op.pem");
+    with.keyFile = dir.File("op.key");
     std::string error;
     ASSERT_TRUE(m_sim->IssueClientCertificate(with.certFile, with.keyFile, "Operator One", &error))
         << error;
@@ -619,9 +620,6 @@ TEST_F(SimulatorServer, RequiredClientCertificate)
     EXPECT_EQ(result.code, CURLE_OK) << result.error;
     ASSERT_EQ(m_sim->Requests().size(), 1u);
     EXPECT_THAT(m_sim->Requests()[0].clientCertificateSubject, HasSubstr("CN=Operator One"));
-    ::unlink(with.certFile.c_str());
-    ::unlink(with.keyFile.c_str());
-    ::rmdir(dir);
 }
 
 TEST_F(SimulatorServer, FaultsHitMatchingCommandsTheGivenNumberOfTimes)
@@ -723,10 +721,10 @@ TEST_F(SimulatorServer, MalformedAnswerBodyIsSentAsGiven)
 TEST_F(SimulatorServer, GivenCertificateFilesAreUsed)
 {
     StartWith();
-    char dir[] = "/tmp/mss-sim-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    std::string cert = std::string(dir) + "/server.pem";
-    std::string key = std::string(dir) + "/server.key";
+    const testsupport::TempDir dir("mss-sim-test");
+    ASSERT_TRUE(dir.Valid());
+    std::string cert = dir.File("server.pem");
+    std::string key = dir.File("server.key");
     // A client certificate of the first simulator's CA: the chain is trusted, the purpose is not.
     ASSERT_TRUE(m_sim->IssueClientCertificate(cert, key, "given"));
     MssSimulatorOptions options;
@@ -740,9 +738,6 @@ TEST_F(SimulatorServer, GivenCertificateFilesAreUsed)
     EXPECT_EQ(result.code, CURLE_PEER_FAILED_VERIFICATION);
     EXPECT_THAT(result.error, HasSubstr("purpose"));
     second.Stop();
-    ::unlink(cert.c_str());
-    ::unlink(key.c_str());
-    ::rmdir(dir);
 
     MssSimulatorOptions missing;
     missing.certificateFile = "/nonexistent/cert.pem";
@@ -763,17 +758,15 @@ TEST_F(SimulatorServer, CaFileGoesWhereAskedAndTheTemporaryOneIsRemoved)
     }
     EXPECT_NE(::access(temporary.c_str(), F_OK), 0);
 
-    char dir[] = "/tmp/mss-sim-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const testsupport::TempDir dir("mss-sim-test");
+    ASSERT_TRUE(dir.Valid());
     MssSimulatorOptions options;
-    options.caOutFile = std::string(dir) + "/ca.pem";
+    options.caOutFile = dir.File("ca.pem");
     StartWith(options);
     EXPECT_EQ(m_sim->CaCertificateFile(), options.caOutFile);
     EXPECT_EQ(PostCommand("GetReq", ReqIdBody("1")).code, CURLE_OK);
     m_sim.reset();
     EXPECT_EQ(::access(options.caOutFile.c_str(), R_OK), 0); // asked for: kept
-    ::unlink(options.caOutFile.c_str());
-    ::rmdir(dir);
 }
 
 TEST_F(SimulatorServer, PortInUseIsAnError)

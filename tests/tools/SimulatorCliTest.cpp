@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 
@@ -119,9 +120,9 @@ TEST(SimulatorCli, WrongOptionsEndWithExitCode2)
 
 TEST(SimulatorCli, ServesUntilTerminated)
 {
-    char dir[] = "/tmp/mss-cli-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    const std::string ca = std::string(dir) + "/ca.pem";
+    const testsupport::TempDir dir("mss-cli-test");
+    ASSERT_TRUE(dir.Valid());
+    const std::string ca = dir.File("ca.pem");
     Child child({"--port", "0", "--ca-out", ca, "--service-request",
                  "4711=STATE_SREQUIREMENT_WAIT_FOR_CERT"});
     std::string text = child.ReadUntil("Service request: 4711");
@@ -150,7 +151,6 @@ TEST(SimulatorCli, ServesUntilTerminated)
     ::kill(child.pid, SIGTERM);
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_TRUE(std::filesystem::exists(ca)) << "a CA file asked for is kept";
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "TestPaths.h"
 #include "platform/Encoding.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,8 @@ class SecretFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "txml-safety-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_temp.Valid());
+        m_dir = m_temp.Path();
         std::ofstream(m_dir / "secret.txt") << kSecret;
         std::ofstream(m_dir / "secret.xml") << "<s>" << kSecret << "</s>";
         std::ofstream(m_dir / "secret.dtd") << "<!ENTITY leak \"" << kSecret << "\">";
@@ -51,10 +51,9 @@ protected:
                "<xsl:template match=\"/\"><r>"
             << kSecret << "</r></xsl:template></xsl:stylesheet>";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string Url(const char* name) const { return "file://" + (m_dir / name).string(); }
 
+    testsupport::TempDir m_temp{"txml-safety"};
     fs::path m_dir;
 };
 

@@ -4,6 +4,7 @@
 
 #include "TestPaths.h"
 #include "platform/Encoding.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -44,22 +45,9 @@ std::u16string DataFile(const char* name)
     return W(std::string(QUENDEL_TEST_DATA_DIR) + "/xml/" + name);
 }
 
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "txml-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    fs::path operator/(const char* name) const { return fs::path(m_path) / name; }
-
-private:
-    std::string m_path;
-};
-
 // Collects what the narrow flavour logs, for the duration of a test.
+using testsupport::TempDir;
+
 class LogCapture
 {
 public:

@@ -4,6 +4,8 @@
 // XPath context per document.
 #include "xml/TXml.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -154,26 +156,23 @@ class CompiledSheetFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "txml-compiled-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        std::ofstream(m_dir / "secret.xml") << "<s>" << kSecret << "</s>";
-        std::ofstream(m_dir / "evil.xsl") << Sheet(std::string("<r>") + kSecret + "</r>");
+        ASSERT_TRUE(m_temp.Valid());
+        std::ofstream(m_temp / "secret.xml") << "<s>" << kSecret << "</s>";
+        std::ofstream(m_temp / "evil.xsl") << Sheet(std::string("<r>") + kSecret + "</r>");
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     static constexpr const char* kSecret = "TOP-SECRET-CONTENT-4712";
-    fs::path m_dir;
+    testsupport::TempDir m_temp{"txml-compiled"};
 };
 
 TEST_F(CompiledSheetFiles, CannotReadOrWriteFiles)
 {
-    const fs::path written = m_dir / "written.txt";
+    const fs::path written = m_temp / "written.txt";
     const std::string sheets[] = {
-        Sheet("<out><xsl:copy-of select=\"document('" + (m_dir / "secret.xml").string() +
+        Sheet("<out><xsl:copy-of select=\"document('" + (m_temp / "secret.xml").string() +
               "')\"/></out>"),
-        Sheet("<out/>", "", "<xsl:import href=\"file://" + (m_dir / "evil.xsl").string() + "\"/>"),
-        Sheet("<out/>", "", "<xsl:include href=\"" + (m_dir / "evil.xsl").string() + "\"/>"),
+        Sheet("<out/>", "", "<xsl:import href=\"file://" + (m_temp / "evil.xsl").string() + "\"/>"),
+        Sheet("<out/>", "", "<xsl:include href=\"" + (m_temp / "evil.xsl").string() + "\"/>"),
         "<xsl:stylesheet version=\"1.1\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
         "<xsl:template match=\"/\"><xsl:document href=\"" +
             written.string() + "\"><x/></xsl:document><out/></xsl:template></xsl:stylesheet>",

@@ -15,32 +15,6 @@ namespace msssim {
 
 namespace {
 
-struct BioDeleter
-{
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-using BioPtr = std::unique_ptr<BIO, BioDeleter>;
-
-struct ExtStackDeleter
-{
-    void operator()(STACK_OF(X509_EXTENSION) * exts) const
-    {
-        sk_X509_EXTENSION_pop_free(exts, X509_EXTENSION_free);
-    }
-};
-using ExtStackPtr = std::unique_ptr<STACK_OF(X509_EXTENSION), ExtStackDeleter>;
-
-struct X509ReqDeleter
-{
-    void operator()(X509_REQ* req) const { X509_REQ_free(req); }
-};
-using X509ReqPtr = std::unique_ptr<X509_REQ, X509ReqDeleter>;
-
-struct X509ExtDeleter
-{
-    void operator()(X509_EXTENSION* ext) const { X509_EXTENSION_free(ext); }
-};
-using X509ExtPtr = std::unique_ptr<X509_EXTENSION, X509ExtDeleter>;
 
 std::string OpenSslError(const char* what)
 {
@@ -240,7 +214,7 @@ std::string MakePkcs10(const std::vector<SubjectEntry>& subject, const std::stri
         return {};
     }
     if (!email.empty()) {
-        ExtStackPtr exts(sk_X509_EXTENSION_new_null());
+        X509ExtStackPtr exts(sk_X509_EXTENSION_new_null());
         std::string value = "email:" + email;
         X509_EXTENSION* ext =
             X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, value.c_str());

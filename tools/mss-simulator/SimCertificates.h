@@ -8,21 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include <openssl/evp.h>
-#include <openssl/x509.h>
+#include "platform/OpenSslHandles.h"
 
 namespace msssim {
 
-struct EvpPkeyDeleter
-{
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct X509Deleter
-{
-    void operator()(X509* cert) const { X509_free(cert); }
-};
-using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyDeleter>;
-using X509Ptr = std::unique_ptr<X509, X509Deleter>;
+using ::EvpPkeyPtr;
+using ::X509Ptr;
 
 /// A certificate with its private key.
 struct KeyedCertificate

@@ -1,25 +1,12 @@
 #include "tools/mss-simulator/SimHttp.h"
 
+#include "platform/AsciiText.h"
+
 #include <cctype>
-#include <strings.h>
 
 namespace msssim {
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 namespace {
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool IsToken(std::string_view text)
 {
@@ -38,7 +25,7 @@ bool IsToken(std::string_view text)
 std::string HttpRequest::Header(std::string_view name) const
 {
     for (const auto& [key, value] : headers) {
-        if (EqualNoCase(key, name))
+        if (EqualsNoCaseAscii(key, name))
             return value;
     }
     return {};
@@ -47,7 +34,7 @@ std::string HttpRequest::Header(std::string_view name) const
 bool HttpRequest::HasHeader(std::string_view name) const
 {
     for (const auto& header : headers) {
-        if (EqualNoCase(header.first, name))
+        if (EqualsNoCaseAscii(header.first, name))
             return true;
     }
     return false;
@@ -79,7 +66,7 @@ bool ParseHttpHead(std::string_view head, HttpRequest& request)
         if (colon == std::string_view::npos || !IsToken(line.substr(0, colon)))
             return false;
         request.headers.emplace_back(std::string(line.substr(0, colon)),
-                                     std::string(Trim(line.substr(colon + 1))));
+                                     std::string(TrimAscii(line.substr(colon + 1), " \t\r")));
     }
     return true;
 }

@@ -2,15 +2,14 @@
 // 1.1, body by Content-Length), one answer, then the connection closes.
 #pragma once
 
+#include "platform/AsciiText.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace msssim {
-
-/// True when a and b are equal apart from the case of ASCII letters.
-bool EqualNoCase(std::string_view a, std::string_view b);
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 

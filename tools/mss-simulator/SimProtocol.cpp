@@ -63,14 +63,9 @@ std::string Attribute(const xmlNode* node, const char* name)
     return value ? std::string(reinterpret_cast<const char*>(value.get())) : std::string();
 }
 
-std::string Trimmed(std::string text)
+std::string Trimmed(const std::string& text)
 {
-    const char* blanks = " \t\r\n";
-    size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+    return std::string(TrimAscii(text, " \t\r\n"));
 }
 
 /// Parses outside input: no network, no DTD, no entity expansion.
@@ -261,9 +256,9 @@ ServiceAnswer MssService::Handle(const std::string& body, std::chrono::steady_cl
         return fail(kErrorMalformedMessage, kTextMalformed, "XML");
     if (req == nullptr)
         return fail(kErrorMalformedMessage, kTextMalformed, "TIVRA/Request");
-    if (!EqualNoCase(Attribute(req, "product_name"), "Kavisto"))
+    if (!EqualsNoCaseAscii(Attribute(req, "product_name"), "Kavisto"))
         return fail(kErrorMalformedMessage, kTextMalformed, "product_name");
-    if (!EqualNoCase(Trimmed(Text(Child(header, "Type"))), "MssRaCom"))
+    if (!EqualsNoCaseAscii(Trimmed(Text(Child(header, "Type"))), "MssRaCom"))
         return fail(kErrorMalformedMessage, kTextMalformed, "Type");
     if (request.body == nullptr)
         return fail(kErrorMalformedMessage, kTextMalformed, "Body");
@@ -365,7 +360,7 @@ std::string MssService::HandleGetReq(ParsedRequest& request,
     AnswerBuilder builder(request.command, "ok");
     xmlNode* ok = xmlNewChild(builder.Body(), nullptr, X("OK"), nullptr);
     AnswerBuilder::Add(ok, "State", state);
-    if (EqualNoCase(state, kStateWaitForCaId)) {
+    if (EqualsNoCaseAscii(state, kStateWaitForCaId)) {
         if (entry.info.pkcs10.empty()) {
             std::vector<SubjectEntry> subject;
             for (const auto& [name, text] : entry.info.userData) {
@@ -380,7 +375,7 @@ std::string MssService::HandleGetReq(ParsedRequest& request,
             entry.info.pkcs10 = MakePkcs10(subject, entry.email, m_settings.pkcs10Pem, error);
         }
         AnswerBuilder::Add(ok, "Request", entry.info.pkcs10);
-    } else if (EqualNoCase(state, kStateExecutedError)) {
+    } else if (EqualsNoCaseAscii(state, kStateExecutedError)) {
         AnswerBuilder::Add(ok, "Code", std::to_string(entry.errorCode));
         AnswerBuilder::Add(ok, "Message", entry.errorMessage);
     }

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+namespace ostrel {
+
 // QImage's RGB32 pixels are 0xffRRGGBB words: blue, green, red, 0xff in memory on this platform.
 static_assert(std::endian::native == std::endian::little);
 
@@ -118,3 +120,5 @@ bool CEnBitmap::ApplyProcessors(const std::vector<const C32BitImageProcessor*>& 
     m_image = result;
     return true;
 }
+
+} // namespace ostrel

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ostrel {
+
 class C32BitImageProcessor;
 
 class CEnBitmap
@@ -36,3 +38,5 @@ private:
     QImage m_image;
     uint32_t m_background = 0xFFFFFF;
 };
+
+} // namespace ostrel

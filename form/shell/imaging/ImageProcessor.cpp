@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace ostrel {
+
 namespace {
 
 // A colour in byte form and in HSL form (hue in degrees, saturation and lightness 0-1), with
@@ -192,3 +194,5 @@ bool CImageHigh::TransformPixels(const Pixel32* source, QSize sourceSize, Pixel3
     }
     return true;
 }
+
+} // namespace ostrel

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace ostrel {
+
 struct Pixel32
 {
     uint8_t blue;
@@ -63,3 +65,5 @@ public:
 private:
     float m_amount = 0.0f;
 };
+
+} // namespace ostrel

@@ -12,6 +12,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
+using namespace ostrel;
+
 namespace {
 
 constexpr int kWaitMs = 20000;

@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QTest>
 
+using namespace ostrel;
+
 class PageResourcesTest : public QObject
 {
     Q_OBJECT

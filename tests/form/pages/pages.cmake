@@ -6,6 +6,12 @@ if(TARGET ostrel_pages)
     LIBS ostrel_pages Qt6::Gui
     LABELS form)
 
+  # The generated language pages against copies of the pages as they were served before.
+  quendel_add_qttest(test_form_pages_reference
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PageReferenceTest.cpp
+    LIBS ostrel_pages
+    LABELS form)
+
   quendel_add_qttest(test_form_pages_engine
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/PageEngineTest.cpp

@@ -26,6 +26,8 @@
 
 #include <memory>
 
+using namespace ostrel;
+
 using shelltest::ModalAnswerer;
 using shelltest::RunJs;
 

@@ -15,6 +15,8 @@
 #include <map>
 #include <optional>
 
+using namespace ostrel;
+
 namespace {
 
 std::string S(const QString& text)

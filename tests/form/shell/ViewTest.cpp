@@ -27,6 +27,8 @@
 
 #include <memory>
 
+using namespace ostrel;
+
 using shelltest::ModalAnswerer;
 using shelltest::NavigateFromPage;
 using shelltest::RunJs;

@@ -2,14 +2,15 @@
 // descriptors and base operations, and the parameter text.
 #include "RecordingHost.h"
 
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/interface/PluginConfig.h"
-#include "plugin/interface/ResultCodes.h"
 #include "plugin/interface/TRAPlugin.h"
 #include "plugin/interface/TReqGenActivation.h"
 #include "plugin/interface/TReqGenDummy.h"
 #include "plugin/interface/TReqGenReactivation.h"
 #include "plugin/transport/Log.h"
-#include "plugin/workflow/Catalogue.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+using namespace quendel;
 
 namespace fs = std::filesystem;
 
@@ -28,16 +31,14 @@ class ConfigFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "spine-config-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_temp.Valid());
+        m_dir = m_temp.Path();
         hostPath = (m_dir / "host.cfg").string();
         sharedPath = (m_dir / "corvane_base.cfg").string();
         m_language = PluginLanguage();
     }
     void TearDown() override
     {
-        fs::remove_all(m_dir);
         SetPluginLanguage(m_language);
         DeleteLog();
     }
@@ -51,6 +52,7 @@ protected:
     std::string sharedPath;
 
 private:
+    testsupport::TempDir m_temp{"spine-config"};
     fs::path m_dir;
     int m_language = 0;
 };

@@ -2,14 +2,16 @@
 #include "RecordingHost.h"
 
 #include "platform/LastError.h"
+#include "plugin/common/Catalogue.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
-#include "plugin/workflow/Catalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace quendel;
 
 namespace {
 
@@ -267,7 +269,7 @@ TEST_F(ErrorBoxTest, BoxForCode135AndItsLogText)
 {
     Configure(1, 0);
     SetPluginLanguage(PLUGIN_LANG_ENGLISH);
-    TScriptedBoxes boxes(host.events);
+    TRecordingBoxes boxes(host.events);
     const std::string text = ErrorBox(135, true, false);
 
     const std::string message =
@@ -290,7 +292,7 @@ TEST_F(ErrorBoxTest, LastErrorIsAppendedWithItsLabel)
 {
     Configure(1, 0);
     SetPluginLanguage(PLUGIN_LANG_CZECH);
-    TScriptedBoxes boxes(host.events);
+    TRecordingBoxes boxes(host.events);
     SetLastPlatformError(ERROR_FILE_NOT_FOUND);
     const std::string system = LastSystemErrorText(true);
     const std::string text = ErrorBox(109, true, false);
@@ -308,7 +310,7 @@ TEST_F(ErrorBoxTest, QuietShowsNothingAndLogsWithoutMarkers)
 {
     Configure(1, 0);
     SetPluginLanguage(PLUGIN_LANG_ENGLISH);
-    TScriptedBoxes boxes(host.events);
+    TRecordingBoxes boxes(host.events);
     ErrorBox(113, false, true);
     ASSERT_EQ(host.events.size(), 1u);
     EXPECT_EQ(host.events[0].kind, "log");
@@ -318,7 +320,7 @@ TEST_F(ErrorBoxTest, QuietShowsNothingAndLogsWithoutMarkers)
 TEST_F(ErrorBoxTest, CodeZeroShowsOnlyTheLastError)
 {
     Configure(1, 0);
-    TScriptedBoxes boxes(host.events);
+    TRecordingBoxes boxes(host.events);
     EXPECT_EQ(ErrorBox(0, false, false), "");
     SetLastPlatformError(ERROR_ACCESS_DENIED);
     EXPECT_EQ(ErrorBox(0, true, false), "\n\n" + LastSystemErrorText(true));
@@ -326,7 +328,7 @@ TEST_F(ErrorBoxTest, CodeZeroShowsOnlyTheLastError)
 
 TEST_F(ErrorBoxTest, TheThreeBoxFormsClearTheStatusFirst)
 {
-    TScriptedBoxes boxes(host.events);
+    TRecordingBoxes boxes(host.events);
     boxes.answers = {IDOK, IDOK, IDNO};
     ShowErrorBox("e");
     ShowInfoBox("i");

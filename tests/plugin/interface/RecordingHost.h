@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace quendel;
+
 struct TRecordedEvent
 {
     std::string kind; ///< "log", "status", "clear", "box", "credentials", "certificate"
@@ -50,14 +52,14 @@ public:
 
 /// Answers every box from a queue of answers (IDOK when the queue is empty) and records it in
 /// the host's event list.
-class TScriptedBoxes : public IMessageBoxes
+class TRecordingBoxes : public IMessageBoxes
 {
 public:
-    explicit TScriptedBoxes(std::vector<TRecordedEvent>& events) : m_events(events)
+    explicit TRecordingBoxes(std::vector<TRecordedEvent>& events) : m_events(events)
     {
         m_previous = SetMessageBoxes(this);
     }
-    ~TScriptedBoxes() override { SetMessageBoxes(m_previous); }
+    ~TRecordingBoxes() override { SetMessageBoxes(m_previous); }
 
     int Show(const std::string& text, unsigned style) override
     {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace quendel;
+
 class TLogCapture : public IHostWindow
 {
 public:

@@ -1,15 +1,17 @@
 // The checks applied to every answer (codes 1120-1161), the reading of each command's answer,
 // and what the client makes of the codes (121 / 122 with their texts).
 #include "LogCapture.h"
-#include "plugin/interface/ResultCodes.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/ProtocolCodes.h"
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/protocol/TXmlTivraAnsw.h"
-#include "plugin/workflow/Catalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace quendel;
 
 namespace {
 

@@ -4,18 +4,21 @@
 #include "TestPaths.h"
 #include "XmlTree.h"
 #include "platform/Encoding.h"
-#include "plugin/interface/ResultCodes.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/PutReqBuilder.h"
 #include "plugin/protocol/RaRequest.h"
 #include "plugin/protocol/TRaMssClient.h"
-#include "plugin/workflow/Catalogue.h"
 #include "tools/mss-simulator/MssSimulator.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+using namespace quendel;
 
 namespace {
 
@@ -109,15 +112,14 @@ TEST_F(ClientTest, ActivationFromPutReqToTheRaRequest)
     EXPECT_EQ(get.Request, m_sim->FindRequest(put.ReqId)->pkcs10);
 
     // The certificate request for the host.
-    char dir[] = "/tmp/protocol-client-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    const std::string out = std::string(dir) + "/request.xml";
+    testsupport::TempDir dir("protocol-client");
+    ASSERT_TRUE(dir.Valid());
+    const std::string out = dir.File("request.xml");
     TXmlBytes document;
     ASSERT_TRUE(BuildRARequest(MbToWide(kDataFile), "QUENDEL", document));
     ASSERT_TRUE(FillRARequest(document, get.Request, {{"ReqId", put.ReqId}, {"ID", put.ID}},
                               {"RA-1", ""}, out));
     EXPECT_EQ(XmlSubtree(ReadFileBytes(out), "//Pkcs10"), "Pkcs10'" + get.Request + "'");
-    std::filesystem::remove_all(dir);
 
     ASSERT_EQ(m_client.CancelReq(m_settings, put.ReqId, "cs", nullptr, error), 0) << error;
     EXPECT_TRUE(m_sim->FindRequest(put.ReqId)->cancelled);

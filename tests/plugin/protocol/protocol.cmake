@@ -5,7 +5,7 @@ quendel_add_gtest(protocol_messages_test
     ${CMAKE_CURRENT_LIST_DIR}/requests_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/putreq_text_path_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlTree.cpp
-  LIBS quendel_core LibXml2::LibXml2
+  LIBS quendel_net LibXml2::LibXml2
   LABELS protocol)
 
 # TRaMssClient against the MSS simulator over TLS on loopback.
@@ -13,5 +13,5 @@ quendel_add_gtest(protocol_client_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/client_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlTree.cpp
-  LIBS quendel_core mss_simulator LibXml2::LibXml2
+  LIBS quendel_net mss_simulator LibXml2::LibXml2
   LABELS protocol)

@@ -4,22 +4,19 @@
 // sheet once, yet its request and its intermediate result must be byte for byte those of the text
 // path, for request-data files of every shape the form program or a hand could write.
 #include "LogCapture.h"
+#include "platform/Encoding.h"
 #include "plugin/protocol/PutReqBuilder.h"
 #include "plugin/protocol/Stylesheets.h"
-
-#include "platform/Encoding.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+
+using namespace quendel;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TXmlBytes ToBytes(const std::string& text)
 {
@@ -171,19 +168,14 @@ class PutReqTextPathTest : public testing::TestWithParam<Shape>
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "putreq-text-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        m_path = pattern;
-        std::ofstream(m_path, std::ios::binary) << GetParam().content;
+        ASSERT_TRUE(m_temp.Valid());
+        std::ofstream(m_temp / "request-data.xml", std::ios::binary) << GetParam().content;
     }
-    void TearDown() override { fs::remove(m_path); }
 
-    std::u16string Path() const { return MbToWide(m_path); }
+    std::u16string Path() const { return MbToWide(m_temp.File("request-data.xml")); }
 
 private:
-    std::string m_path;
+    testsupport::TempDir m_temp{"putreq-text"};
 };
 
 TEST_P(PutReqTextPathTest, RequestIsThatOfTheTextPath)

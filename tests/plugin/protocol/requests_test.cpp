@@ -8,6 +8,7 @@
 #include "plugin/protocol/PutReqBuilder.h"
 #include "plugin/protocol/RaRequest.h"
 #include "plugin/protocol/TXmlTivraReq.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+using namespace quendel;
 
 namespace {
 
@@ -26,28 +29,9 @@ std::u16string DataFile(const std::string& name)
     return MbToWide(std::string(QUENDEL_TEST_DATA_DIR) + "/protocol/" + name);
 }
 
+using testsupport::TempDir;
+
 const char kDeclaration[] = R"(version="1.0" encoding="utf-8")";
-
-// A fresh directory for files a test writes, removed afterwards.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "protocol-test-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // ---- request skeleton ----------------------------------------------------------------------
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/common/Catalogue.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/HttpsConnect.h"
 #include "plugin/transport/Utils.h"
-#include "plugin/workflow/Catalogue.h"
+
+using namespace quendel;
 
 namespace {
 

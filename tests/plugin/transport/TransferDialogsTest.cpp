@@ -13,12 +13,15 @@
 #include <memory>
 
 #include "include/quendel/ra_plugin.h"
-#include "plugin/interface/TInetSettings.h"
+#include "plugin/common/Catalogue.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/HttpsConnect.h"
 #include "plugin/transport/MessageBoxes.h"
-#include "plugin/workflow/Catalogue.h"
+#include "plugin/transport/QtMessageBoxes.h"
+#include "plugin/transport/TInetSettings.h"
 #include "tools/mss-simulator/MssSimulator.h"
+
+using namespace quendel;
 
 namespace {
 
@@ -88,7 +91,7 @@ private slots:
     void init()
     {
         SetPluginLanguage(PLUGIN_LANG_CZECH);
-        SetMessageBoxes(nullptr); // the Qt dialogs
+        SetMessageBoxes(&QtMessageBoxes()); // the Qt dialogs
         SetPluginHostWindow(&m_host);
         m_host.widget.show();
     }

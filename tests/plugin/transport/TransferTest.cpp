@@ -10,10 +10,13 @@
 #include <gmock/gmock.h>
 
 #include "platform/LastError.h"
-#include "plugin/interface/TOperatorCertificate.h"
 #include "plugin/transport/HttpsConnect.h"
 #include "plugin/transport/TInetTransfer.h"
+#include "plugin/transport/TOperatorCertificate.h"
 #include "tests/plugin/transport/LoopbackProxy.h"
+#include "tests/support/TempDir.h"
+
+using namespace quendel;
 
 using msssim::Fault;
 using ::testing::EndsWith;
@@ -67,22 +70,13 @@ std::string ReadFile(const fs::path& path)
 class ScopedWorkDir
 {
 public:
-    ScopedWorkDir() : m_old(fs::current_path())
-    {
-        char pattern[] = "/tmp/transfer-test-XXXXXX";
-        m_dir = ::mkdtemp(pattern);
-        fs::current_path(m_dir);
-    }
-    ~ScopedWorkDir()
-    {
-        fs::current_path(m_old);
-        fs::remove_all(m_dir);
-    }
-    const fs::path& Dir() const { return m_dir; }
+    ScopedWorkDir() : m_old(fs::current_path()) { fs::current_path(m_dir.Path()); }
+    ~ScopedWorkDir() { fs::current_path(m_old); }
+    const fs::path& Dir() const { return m_dir.Path(); }
 
 private:
     fs::path m_old;
-    fs::path m_dir;
+    testsupport::TempDir m_dir{"transfer-test"};
 };
 
 /// Sets an environment variable for the scope and restores it after.

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "include/quendel/ra_plugin.h"
-#include "plugin/interface/TInetSettings.h"
+#include "plugin/common/Catalogue.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
-#include "plugin/workflow/Catalogue.h"
+#include "plugin/transport/TInetSettings.h"
 #include "tools/mss-simulator/MssSimulator.h"
+
+using namespace quendel;
 
 /// Keeps every log line the plug-in sends.
 class TRecordingHost : public IHostWindow

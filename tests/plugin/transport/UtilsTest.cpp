@@ -2,6 +2,7 @@
 #include "plugin/transport/Utils.h"
 
 #include "platform/LastError.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <iterator>
 #include <ostream>
 #include <set>
+
+using namespace quendel;
 
 namespace {
 
@@ -254,11 +257,10 @@ class UtilsFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "utils dir XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_temp.Valid());
+        m_dir = m_temp.Path();
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    testsupport::TempDir m_temp{"utils dir"};
     fs::path m_dir;
 };
 
@@ -368,9 +370,9 @@ TEST(OwnModulePath, IsTheFileThisCodeWasLoadedFrom)
 TEST_F(UtilsFiles, RunProcessAndWaitPassesQuotedPathsIntact)
 {
     // The program path goes unquoted, as the launch builds it; its directory has no blanks.
-    std::string pattern = (fs::temp_directory_path() / "utils-program-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path programDir = pattern;
+    const testsupport::TempDir programTemp("utils-program");
+    ASSERT_TRUE(programTemp.Valid());
+    const fs::path& programDir = programTemp.Path();
     const fs::path probe = programDir / "ostrel";
     fs::copy_file(PLATFORM_PROBE_PATH, probe);
     const fs::path report = m_dir / "report.txt";
@@ -379,7 +381,6 @@ TEST_F(UtilsFiles, RunProcessAndWaitPassesQuotedPathsIntact)
                                        W(dataFile) + u"\" passwd=\"Ab3dE5gH\" exit=5";
     uint32_t exitCode = 0;
     const int started = RunProcessAndWait(commandLine, u"", &exitCode);
-    fs::remove_all(programDir);
     ASSERT_EQ(started, 1);
     EXPECT_EQ(exitCode, 5u);
     const std::string content = ReadFile(report);

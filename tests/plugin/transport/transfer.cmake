@@ -2,12 +2,12 @@
 # masking without network, and the exchanges against the MSS simulator over TLS on loopback.
 quendel_add_gtest(plugin_transfer_errors_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectionErrorsTest.cpp
-  LIBS quendel_core
+  LIBS quendel_net
   LABELS transport)
 
 quendel_add_gtest(plugin_transfer_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferTest.cpp
-  LIBS quendel_core mss_simulator
+  LIBS quendel_net mss_simulator
   LABELS transport)
 
 quendel_add_qttest(plugin_transfer_dialogs_test

@@ -8,14 +8,16 @@
 
 #include "plugin/workflow/TDlgProcessing.h"
 
+#include "plugin/common/Catalogue.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/Utils.h"
-#include "plugin/workflow/Catalogue.h"
 #include "xml/TXml.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+using namespace quendel;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quendel;
+
 namespace {
 
 struct TCommandLineCase
@@ -33,7 +35,7 @@ TEST_P(FormProgramCommandLine, TextLoggedPartAndTokens)
     const TCommandLineCase& c = GetParam();
     std::size_t logged = 0;
     const std::u16string line =
-        ::FormProgramCommandLine(c.directory, c.program, c.dataFile, c.password, &logged);
+        quendel::FormProgramCommandLine(c.directory, c.program, c.dataFile, c.password, &logged);
     EXPECT_EQ(WideToMb(line), WideToMb(c.commandLine));
 
     // The logged part ends with the quotation mark after the data file.

@@ -6,8 +6,8 @@
 #include "ScriptedBoxes.h"
 #include "plugin/workflow/TDlgProcessing.h"
 
-#include "plugin/interface/ResultCodes.h"
-#include "plugin/workflow/Catalogue.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -18,6 +18,8 @@
 #include <QtTest>
 
 #include <deque>
+
+using namespace quendel;
 
 namespace {
 

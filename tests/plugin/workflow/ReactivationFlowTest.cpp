@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace quendel;
+
 namespace {
 
 const std::string COMMERCIAL = "/TIVRA/Request/Body/Commercial";

@@ -1,12 +1,14 @@
 // The request-number dialog of the reactivation: texts, the controls of template 3004, and the
 // OK check that refuses blank input and strips surrounding white space.
-#include "plugin/workflow/Catalogue.h"
+#include "plugin/common/Catalogue.h"
 #include "plugin/workflow/TDlgRequestNumber.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+using namespace quendel;
 
 class RequestNumberDialogTest : public QObject
 {

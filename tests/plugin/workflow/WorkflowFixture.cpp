@@ -17,6 +17,8 @@
 
 #include <fstream>
 
+using namespace quendel;
+
 namespace {
 
 constexpr const char* FORM_LOG_VARIABLE = "WORKFLOW_FAKE_FORM_LOG";

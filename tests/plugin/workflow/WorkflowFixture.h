@@ -17,8 +17,12 @@
 #include <string>
 #include <vector>
 
+namespace quendel {
 class TDlgProcessing;
 class TDlgRequestNumber;
+} // namespace quendel
+using quendel::TDlgProcessing;
+using quendel::TDlgRequestNumber;
 
 /// Records what the plug-in sends to the host window.
 class TRecordingHostWindow : public IHostWindow

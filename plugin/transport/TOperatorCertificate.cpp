@@ -1,8 +1,10 @@
-#include "plugin/interface/TOperatorCertificate.h"
+#include "plugin/transport/TOperatorCertificate.h"
 
 #include "quendel/ra_plugin.h"
 
 #include <openssl/crypto.h>
+
+namespace quendel {
 
 TOperatorCertificate::TOperatorCertificate(std::string certificatePem, std::string privateKeyPem)
     : m_certificatePem(std::move(certificatePem)), m_privateKeyPem(std::move(privateKeyPem))
@@ -23,3 +25,5 @@ TOperatorCertificate::Duplicate(const OperatorCertificate* source)
     return std::make_unique<TOperatorCertificate>(
         source->certificatePem, source->privateKeyPem ? source->privateKeyPem : "");
 }
+
+} // namespace quendel

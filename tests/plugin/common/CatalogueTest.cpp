@@ -1,12 +1,14 @@
 // Checked printf formatting, UTF-8 cuts, the message catalogue and the language selection.
-#include "plugin/workflow/Catalogue.h"
+#include "plugin/common/Catalogue.h"
 #include "platform/LastError.h"
-#include "plugin/transport/FormatArgs.h"
+#include "plugin/common/FormatArgs.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace quendel;
 
 namespace {
 

@@ -4,10 +4,12 @@
 // UTF-8 and loaded at the moment they are needed, so a language change applies to all later texts.
 #pragma once
 
-#include "plugin/transport/FormatArgs.h"
+#include "plugin/common/FormatArgs.h"
 
 #include <span>
 #include <string>
+
+namespace quendel {
 
 /// Plug-in languages (the index of the generator names as well).
 constexpr int PLUGIN_LANG_CZECH = 0;
@@ -74,3 +76,5 @@ constexpr unsigned IDS_ASK_END_PROCESSING = 33035;
 constexpr unsigned IDS_REQUEST_NUMBER_TITLE = 33036;
 constexpr unsigned IDS_REQUEST_NUMBER_PROMPT = 33037;
 constexpr unsigned IDS_REACTIVATION_NOT_READY = 33038;
+
+} // namespace quendel

@@ -2,6 +2,8 @@
 // operator (no message); every other code from 101 to 199 has its text at 32700 + code.
 #pragma once
 
+namespace quendel {
+
 constexpr int RC_OK = 0;
 constexpr int RC_CANCELLED = 102;         ///< cancelled by the operator, no box
 constexpr int RC_REQUEST_FAILED = 109;    ///< a generation step failed
@@ -14,3 +16,5 @@ constexpr int RC_NO_INPUT = 123;          ///< generation asked of the plug-in's
 constexpr int RC_CONNECTION_FIRST = 131;  ///< first code of a failed HTTPS exchange
 constexpr int RC_CONNECTION_LAST = 140;   ///< last code of a failed HTTPS exchange
 constexpr int RC_REQUEST_NOT_FOUND = 141; ///< reactivation request not (yet) on the server
+
+} // namespace quendel

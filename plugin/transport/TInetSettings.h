@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace quendel {
+
 /// Access types (the values of the Windows INTERNET_OPEN_TYPE constants).
 constexpr int INET_ACCESS_PRECONFIG = 0; ///< the system's preconfigured Internet settings
 constexpr int INET_ACCESS_DIRECT = 1;    ///< direct connection
@@ -25,3 +27,5 @@ struct TInetSettings
     /// checked against; empty uses the system's trust store.
     std::string caFile;
 };
+
+} // namespace quendel

@@ -1,6 +1,8 @@
-#include "plugin/transport/FormatArgs.h"
+#include "plugin/common/FormatArgs.h"
 
 #include <cstdio>
+
+namespace quendel {
 
 namespace {
 
@@ -237,3 +239,5 @@ std::string CutUtf8(std::string text, std::size_t maxBytes)
     text.resize(cut);
     return text;
 }
+
+} // namespace quendel

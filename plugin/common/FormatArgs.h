@@ -13,6 +13,8 @@
 #include <string_view>
 #include <type_traits>
 
+namespace quendel {
+
 // Spelled with the type traits rather than the <concepts> header, which moc cannot read: every
 // Q_OBJECT source that includes this header would otherwise need to hide it from moc.
 template <typename T>
@@ -65,3 +67,5 @@ inline std::string FormatPrintf(std::string_view format, std::initializer_list<T
 
 /// Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(std::string text, std::size_t maxBytes);
+
+} // namespace quendel

@@ -6,6 +6,8 @@
 
 struct OperatorCertificate;
 
+namespace quendel {
+
 /// PEM texts copied from the host's OperatorCertificate record; the key text is wiped from
 /// memory when the copy is destroyed.
 class TOperatorCertificate
@@ -28,3 +30,5 @@ private:
     std::string m_certificatePem;
     std::string m_privateKeyPem;
 };
+
+} // namespace quendel

@@ -1,9 +1,11 @@
-#include "plugin/workflow/Catalogue.h"
+#include "plugin/common/Catalogue.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <string_view>
+
+namespace quendel {
 
 namespace {
 
@@ -210,3 +212,5 @@ std::string FormatPluginString(unsigned baseId, std::span<const TFormatArg> args
         return std::string();
     return CutUtf8(FormatPrintf(format, args), MAX_FORMATTED);
 }
+
+} // namespace quendel

@@ -1,0 +1,218 @@
+@# The data page's script. tools/make_pages.py writes COMMON_CS.JS, COMMON_EN.JS and
+@# COMMON_SK.JS from it and the texts in texts/.
+// Checks of the data page and the option lists of its two select elements.
+// {{script.note}}
+//
+// The checks take the DOM id of a control and return true or false. A failing check colours the
+// control, shows one message and (where said) moves the focus to it; nothing else changes.
+
+var ERROR_COLOUR = "#FFC0C0";
+
+var MSG_MANDATORY = "{{script.mandatory}}";
+var MSG_EMAIL = "{{script.email}}";
+var MSG_PASSWD_LENGTH = "{{script.password_length}}";
+var MSG_PASSWD_CHARS = "{{script.password_characters}}";
+var MSG_PHONE = "{{script.phone}}";
+var MSG_CIF = "{{script.cif}}";
+var MSG_INTERNAL = "{{script.internal_error}}";
+var MSG_INTERNAL_CIF = "{{script.internal_error_cif}}";
+
+// Focuses the element with this id, if the page has one.
+function SetFocus(id)
+{
+    var element = document.getElementById(id);
+    if (element)
+        element.focus();
+}
+
+// Marks a failing control with the error colour and, when asked, focuses it unless it is
+// hidden by its own style or disabled.
+function MarkError(element, focus)
+{
+    element.style.backgroundColor = ERROR_COLOUR;
+    if (focus && element.style.display != "none" && !element.disabled)
+        element.focus();
+}
+
+// Walks the elements with this tag name in document order and fails at the first text control
+// whose class says "mandatory" and whose value is empty. Controls passed on the way get their
+// error colour cleared, so that the colour of their class shows again. No character check is
+// defined for these pages; callers pass false as the second argument.
+function TestValues(tagName, checkCharacters)
+{
+    var elements = document.getElementsByTagName(tagName);
+    for (var i = 0; i < elements.length; i++) {
+        var element = elements[i];
+        var type = element.type;
+        if (type != "text" && type != "textarea" && type != "password")
+            continue;
+        if (element.className.indexOf("mandatory") != -1 && element.value == "") {
+            MarkError(element, true);
+            alert(MSG_MANDATORY);
+            return false;
+        }
+        element.style.backgroundColor = "";
+    }
+    return true;
+}
+
+// True when the whole text is an RFC 822 addr-spec. Characters above U+00FF are not excluded
+// by any of the pieces, so such letters pass.
+function isRFC822ValidEmail(text)
+{
+    var qtext = "[^\\x0d\\x22\\x5c\\x80-\\xff]";
+    var dtext = "[^\\x0d\\x5b-\\x5d\\x80-\\xff]";
+    var atom = "[^\\x00-\\x20\\x22\\x28\\x29\\x2c\\x2e\\x3a-\\x3c\\x3e\\x40\\x5b-\\x5d\\x7f-\\xff]+";
+    var quotedPair = "\\x5c[\\x00-\\x7f]";
+    var domainLiteral = "\\x5b(?:" + dtext + "|" + quotedPair + ")*\\x5d";
+    var quotedString = "\\x22(?:" + qtext + "|" + quotedPair + ")*\\x22";
+    var subDomain = "(?:" + atom + "|" + domainLiteral + ")";
+    var word = "(?:" + atom + "|" + quotedString + ")";
+    var domain = subDomain + "(?:\\x2e" + subDomain + ")*";
+    var localPart = word + "(?:\\x2e" + word + ")*";
+    var addrSpec = localPart + "\\x40" + domain;
+    return new RegExp("^" + addrSpec + "$").test(text);
+}
+
+// An empty e-mail address passes; any other value must be an RFC 822 address.
+function CheckValidEmailByID(id)
+{
+    var element = document.getElementById(id);
+    if (!element) {
+        alert(MSG_INTERNAL + id);
+        return false;
+    }
+    if (element.value == "")
+        return true;
+    if (isRFC822ValidEmail(element.value))
+        return true;
+    MarkError(element, {{rules.email_check_focuses}});
+    alert(MSG_EMAIL);
+    return false;
+}
+
+// The revocation password: 4 to 32 characters, letters A-Z, a-z and digits only.
+function ChallengePasswordCheck(id)
+{
+    var element = document.getElementById(id);
+    if (!element) {
+        alert(MSG_INTERNAL + id);
+        return false;
+    }
+    var message = "";
+    try {
+        var value = element.value;
+        if (value.length < 4 || value.length > 32)
+            message = MSG_PASSWD_LENGTH;
+        else if (!/^[A-Za-z0-9]+$/.test(value))
+            message = MSG_PASSWD_CHARS;
+    } catch (error) {
+        message = MSG_INTERNAL + ", " + (error && error.message ? error.message : error);
+    }
+    if (message == "")
+        return true;
+    MarkError(element, true);
+    alert(message);
+    return false;
+}
+
+// A mobile phone number in international form: "+" and 2 to 15 digits; a Czech or Slovak
+// number ("+420", "+421") has exactly 12 digits. An empty value passes.
+function PhoneNumCheck(id)
+{
+    var element = document.getElementById(id);
+    if (!element) {
+        alert(MSG_INTERNAL + id);
+        return false;
+    }
+    var value = element.value;
+    if (value == "")
+        return true;
+    var valid;
+    if (value.indexOf("+420") == 0 || value.indexOf("+421") == 0)
+        valid = /^\+[0-9]{12}$/.test(value);
+    else
+        valid = /^\+[0-9]{2,15}$/.test(value);
+    if (valid)
+        return true;
+    MarkError(element, false);
+    alert(MSG_PHONE);
+    return false;
+}
+
+// The CIF: exactly 6 letters A-Z, a-z or digits.
+function CheckAppid(id)
+{
+    var element = document.getElementById(id);
+    if (!element) {
+        alert(MSG_INTERNAL_CIF + id);
+        return false;
+    }
+    if (/^[A-Za-z0-9]{6}$/.test(element.value))
+        return true;
+    MarkError(element, false);
+    alert(MSG_CIF);
+    return false;
+}
+
+// The select element that a list function fills: the one around the script element that
+// calls it while the page is parsed, else the element with the given id.
+function ListTarget(id)
+{
+    var script = document.currentScript;
+    if (script && script.parentNode && script.parentNode.nodeName == "SELECT")
+        return script.parentNode;
+    return document.getElementById(id);
+}
+
+function AppendOptions(parent, list)
+{
+    for (var i = 0; i < list.length; i++) {
+        var option = document.createElement("option");
+        option.value = list[i][0];
+        option.text = list[i][1];
+        parent.appendChild(option);
+    }
+}
+
+var CLIENT_LANGUAGES = [
+    {{script.client_languages}}
+];
+
+// Options of the client's preferred language (RA_LANGUAGE).
+function InsertClientLanguageList()
+{
+    var select = ListTarget("RA_LANGUAGE");
+    if (select)
+        AppendOptions(select, CLIENT_LANGUAGES);
+}
+
+// Countries in three groups: the two home countries; Europe with Israel and the United States,
+// named in the page's language; the rest of the world, named in English.
+var COUNTRY_GROUPS = [
+[
+    {{script.countries_home}}
+],
+[
+    {{script.countries_europe}}
+],
+[
+    {{world.countries}}
+]
+];
+
+var COUNTRY_GROUP_LABEL = "----------";
+
+// Options of the country (RA_COUNTRY), two-letter codes as values.
+function InsertCountryList()
+{
+    var select = ListTarget("RA_COUNTRY");
+    if (!select)
+        return;
+    for (var i = 0; i < COUNTRY_GROUPS.length; i++) {
+        var group = document.createElement("optgroup");
+        group.label = COUNTRY_GROUP_LABEL;
+        AppendOptions(group, COUNTRY_GROUPS[i]);
+        select.appendChild(group);
+    }
+}

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -337,6 +338,11 @@ int main(int argc, char** argv)
                     "after %.0f ms (median of %zu rounds)\n",
                     platform.c_str(), bench::Median(theirs.cpu) * 1000, bench::Median(theirs.pss),
                     theirs.processes.back(), bench::Median(theirs.wall) * 1000, ours.cpu.size());
+        std::printf("ostrel %-9s per round: CPU ratio %.3f..%.3f, PSS difference %.1f..%.1f MiB\n",
+                    platform.c_str(), *std::min_element(cpuRatios.begin(), cpuRatios.end()),
+                    *std::max_element(cpuRatios.begin(), cpuRatios.end()),
+                    *std::min_element(pssDifferences.begin(), pssDifferences.end()),
+                    *std::max_element(pssDifferences.begin(), pssDifferences.end()));
         bench::PrintRatio("ostrel_cpu_" + platform, bench::Median(cpuRatios), 1.10);
         bench::PrintRatio("ostrel_pss_over_bare_MiB_" + platform, bench::Median(pssDifferences),
                           5);

@@ -35,7 +35,7 @@ for name in putreq getreq transfer; do
 done
 
 echo "## ostrel: start-up to ready page"
-"$bin/ostrel_bench" 5 | tee -a "$results"
+"$bin/ostrel_bench" 9 | tee -a "$results"
 echo "## polling: a host waiting 30 s for the next poll"
 "$bin/polling_bench" 3 | tee -a "$results"
 

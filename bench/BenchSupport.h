@@ -20,9 +20,29 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
+
+/// The folder of this program (with a trailing '/'), where the other programs of the build are.
+inline std::string SelfDirectory()
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string path(self, n > 0 ? std::size_t(n) : 0);
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+/// A null-terminated argument vector over strings that outlive it, for posix_spawn.
+inline std::vector<char*> Argv(std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return argv;
+}
 
 inline double Median(std::vector<double> values)
 {
@@ -135,8 +155,8 @@ struct Comparison
 
 /// Runs `rounds` rounds; each measures ours and the anchor once, in turn, the one that goes
 /// first alternating from round to round so that neither always runs on a warmer cache.
-inline Comparison Interleave(Meter& meter, int rounds, int repeat, const std::function<void()>& ours,
-                             const std::function<void()>& anchor)
+inline Comparison Interleave(Meter& meter, int rounds, int repeat,
+                             const std::function<void()>& ours, const std::function<void()>& anchor)
 {
     Comparison result;
     for (int round = 0; round < rounds; ++round) {

@@ -2,6 +2,8 @@
 // without a display.
 #pragma once
 
+#include "BenchSupport.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -27,17 +29,14 @@ public:
                 access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
                 continue;
             display = ":" + std::to_string(number);
-            std::vector<std::string> args = {"Xvfb", display, "-screen", "0", "1280x1024x24",
-                                             "-nolisten", "tcp"};
-            std::vector<char*> argv;
-            for (std::string& arg : args)
-                argv.push_back(arg.data());
-            argv.push_back(nullptr);
+            std::vector<std::string> args = {"Xvfb",         display,     "-screen", "0",
+                                             "1280x1024x24", "-nolisten", "tcp"};
+            std::vector<char*> argv = Argv(args);
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-            const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(),
-                                             environ);
+            const int spawned =
+                posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ);
             posix_spawn_file_actions_destroy(&actions);
             if (spawned != 0)
                 return false;

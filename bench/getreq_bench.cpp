@@ -68,9 +68,9 @@ int main(int argc, char** argv)
         }
         const int repeat = lines < 100 ? 500 : 5;
         std::size_t sink = 0;
-        const bench::Comparison result =
-            bench::Interleave(meter, rounds, repeat, [&] { sink += ReadOurs(bytes); },
-                              [&] { sink += ParsePlain(bytes); });
+        const bench::Comparison result = bench::Interleave(
+            meter, rounds, repeat, [&] { sink += ReadOurs(bytes); },
+            [&] { sink += ParsePlain(bytes); });
         std::printf("getreq %-3s answer %7zu bytes: ours %.0f, libxml2 parse %.0f %s (median of "
                     "%d rounds)\n",
                     label, bytes.size(), bench::Median(result.ours), bench::Median(result.anchor),

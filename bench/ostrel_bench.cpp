@@ -239,14 +239,6 @@ struct PageCopy
     }
 };
 
-std::string SelfDirectory()
-{
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string path(self, n > 0 ? std::size_t(n) : 0);
-    return path.substr(0, path.rfind('/') + 1);
-}
-
 struct Figures
 {
     std::vector<double> cpu;
@@ -282,10 +274,11 @@ int main(int argc, char** argv)
     }
 
     const std::string out = pages.dir.filePath(QStringLiteral("out.xml")).toStdString();
-    const std::vector<std::string> ostrel = {
-        OSTREL_PROGRAM_PATH, "reqfile=" + out,       "passwd=Ab12Cd34", "name=Jan",
-        "surname=Novák",     "phonenum=+420123456789"};
-    const std::vector<std::string> bare = {SelfDirectory() + "ostrel_bare_view", pages.dataPage};
+    const std::vector<std::string> ostrel = {OSTREL_PROGRAM_PATH, "reqfile=" + out,
+                                             "passwd=Ab12Cd34",   "name=Jan",
+                                             "surname=Novák",     "phonenum=+420123456789"};
+    const std::vector<std::string> bare = {bench::SelfDirectory() + "ostrel_bare_view",
+                                           pages.dataPage};
 
     bool ok = true;
     for (const auto& [platform, extra] :
@@ -344,8 +337,7 @@ int main(int argc, char** argv)
                     *std::min_element(pssDifferences.begin(), pssDifferences.end()),
                     *std::max_element(pssDifferences.begin(), pssDifferences.end()));
         bench::PrintRatio("ostrel_cpu_" + platform, bench::Median(cpuRatios), 1.10);
-        bench::PrintRatio("ostrel_pss_over_bare_MiB_" + platform, bench::Median(pssDifferences),
-                          5);
+        bench::PrintRatio("ostrel_pss_over_bare_MiB_" + platform, bench::Median(pssDifferences), 5);
         if (platform == "xvfb")
             bench::PrintRatio("ostrel_pss_xvfb_MiB", bench::Median(ours.pss), 120);
     }

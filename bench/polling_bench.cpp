@@ -88,10 +88,7 @@ bool MeasureOnce(const std::vector<std::string>& env, double& cpuMs, double& wak
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
     std::vector<std::string> args = {SelfPath(), "--host"};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = bench::Argv(args);
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
         environment.emplace_back(*e);
@@ -155,7 +152,8 @@ int main(int argc, char** argv)
     }
     bool ok = true;
     for (const auto& [platform, env] :
-         {std::pair<std::string, std::vector<std::string>>{"offscreen", {"QT_QPA_PLATFORM=offscreen"}},
+         {std::pair<std::string, std::vector<std::string>>{"offscreen",
+                                                           {"QT_QPA_PLATFORM=offscreen"}},
           std::pair<std::string, std::vector<std::string>>{
               "xcb", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display}}}) {
         std::vector<double> cpu;

@@ -21,9 +21,9 @@
 #include <libxslt/xsltutils.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,10 +124,11 @@ public:
                                        XML_PARSE_NONET | XML_PARSE_NOWARNING);
         xmlDoc* first = source ? xsltApplyStylesheet(m_first, source, nullptr) : nullptr;
         xmlFreeDoc(source); // not needed any more: the memory serves the second step
-        xmlNode* body = first ? Child(Child(xmlDocGetRootElement(first), "Request"), "Body")
-                              : nullptr;
+        xmlNode* body =
+            first ? Child(Child(xmlDocGetRootElement(first), "Request"), "Body") : nullptr;
         if (body != nullptr) {
-            xmlNewTextChild(body, nullptr, BAD_CAST "CertType", BAD_CAST kSettings.certType.c_str());
+            xmlNewTextChild(body, nullptr, BAD_CAST "CertType",
+                            BAD_CAST kSettings.certType.c_str());
             if (xmlNode* identity = Child(body, "ApplicationIdentity"))
                 xmlNewTextChild(identity, nullptr, BAD_CAST "System",
                                 BAD_CAST kSettings.system.c_str());
@@ -169,8 +170,8 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    for (const auto& [label, size] : {std::pair{"1KB", std::size_t(0)},
-                                      std::pair{"100KB", std::size_t(100 * 1024)}}) {
+    for (const auto& [label, size] :
+         {std::pair{"1KB", std::size_t(0)}, std::pair{"100KB", std::size_t(100 * 1024)}}) {
         const std::string path =
             size == 0 ? std::string(QUENDEL_TEST_DATA_DIR) + "/protocol/request-data.xml"
                       : MakeDataFile(size);

@@ -44,30 +44,19 @@ const std::string kRequest =
     "</SubType><AnswerFormat><Language>cs</Language></AnswerFormat></Header><Body><ReqId>"
     "4711</ReqId></Body></Request></TIVRA>";
 
-std::string SelfDirectory()
-{
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string path(self, n > 0 ? std::size_t(n) : 0);
-    return path.substr(0, path.rfind('/') + 1);
-}
-
 // The simulator program, started with a request in a waiting state; ended with the bench.
 class SimulatorProcess
 {
 public:
     bool Start()
     {
-        const std::string program = SelfDirectory() + "mss-simulator";
+        const std::string program = bench::SelfDirectory() + "mss-simulator";
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return false;
         std::vector<std::string> args = {program, "--quiet", "--service-request",
                                          "4711=STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST"};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
+        std::vector<char*> argv = bench::Argv(args);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -184,18 +173,22 @@ std::size_t CurlExchange(const TInetSettings& settings, bool sharedStore)
 bool CurlProgram(const TInetSettings& settings, const std::string& requestFile, double& wallUs,
                  double& cpuUs)
 {
-    std::vector<std::string> args = {"curl",     "-s",
-                                     "-f",       "--http1.0",
-                                     "--noproxy", "*",
-                                     "--cacert", settings.caFile,
-                                     "-H",       "Content-Type: text/xml",
-                                     "--data-binary", "@" + requestFile,
-                                     "-o",       "/dev/null",
+    std::vector<std::string> args = {"curl",
+                                     "-s",
+                                     "-f",
+                                     "--http1.0",
+                                     "--noproxy",
+                                     "*",
+                                     "--cacert",
+                                     settings.caFile,
+                                     "-H",
+                                     "Content-Type: text/xml",
+                                     "--data-binary",
+                                     "@" + requestFile,
+                                     "-o",
+                                     "/dev/null",
                                      settings.url};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = bench::Argv(args);
     timespec start{};
     timespec end{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -239,8 +232,9 @@ int main(int argc, char** argv)
     const std::size_t plain = CurlExchange(settings, false);
     const std::size_t shared = CurlExchange(settings, true);
     if (ours == 0 || plain == 0 || shared == 0) {
-        std::fprintf(stderr, "transfer_bench: an exchange failed (ours %zu, libcurl %zu, "
-                             "shared store %zu bytes)\n",
+        std::fprintf(stderr,
+                     "transfer_bench: an exchange failed (ours %zu, libcurl %zu, "
+                     "shared store %zu bytes)\n",
                      ours, plain, shared);
         return 1;
     }
@@ -248,12 +242,12 @@ int main(int argc, char** argv)
     bench::Meter meter(bench::Meter::Scope::Process);
     const int repeat = 10;
     std::size_t sink = 0;
-    const bench::Comparison result =
-        bench::Interleave(meter, rounds, repeat, [&] { sink += OurExchange(settings); },
-                          [&] { sink += CurlExchange(settings, false); });
-    const bench::Comparison sharedStore =
-        bench::Interleave(meter, rounds, repeat, [&] { sink += CurlExchange(settings, true); },
-                          [&] { sink += CurlExchange(settings, false); });
+    const bench::Comparison result = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += OurExchange(settings); },
+        [&] { sink += CurlExchange(settings, false); });
+    const bench::Comparison sharedStore = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += CurlExchange(settings, true); },
+        [&] { sink += CurlExchange(settings, false); });
     std::printf("transfer: ours %.0f, libcurl %.0f %s per exchange (client only, median of %d "
                 "rounds)\n",
                 bench::Median(result.ours), bench::Median(result.anchor), meter.Unit(), rounds);

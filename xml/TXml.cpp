@@ -292,7 +292,6 @@ template <class Flavour> void TXmlBasic<Flavour>::ResetToEmptyDocument()
     m_document.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
 }
 
-
 template <class Flavour> int TXmlBasic<Flavour>::Init()
 {
     ClearError();
@@ -525,7 +524,6 @@ template <class Flavour> int TXmlBasic<Flavour>::New(const String& rootName, con
     return 1;
 }
 
-
 template <class Flavour>
 TXmlNode TXmlBasic<Flavour>::CreateElement(const String& name, const String& text)
 {
@@ -536,8 +534,8 @@ TXmlNode TXmlBasic<Flavour>::CreateElement(const String& name, const String& tex
     }
     int32_t code = 0;
     std::string problem;
-    xmlNode* element =
-        NewElementNode(m_document.get(), ToUtf8(name), ToUtf8(NamespaceUri), ToUtf8(text), code, problem);
+    xmlNode* element = NewElementNode(m_document.get(), ToUtf8(name), ToUtf8(NamespaceUri),
+                                      ToUtf8(text), code, problem);
     if (element == nullptr) {
         ReportComError(code, context, problem, problem.empty() ? "" : "libxml2");
         return TXmlNode();
@@ -579,8 +577,8 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
     int32_t code = 0;
     std::string problem;
     // Freed here unless it is appended.
-    NodePtr element(NewElementNode(m_document.get(), ToUtf8(name), ToUtf8(NamespaceUri), ToUtf8(text),
-                                   code, problem));
+    NodePtr element(NewElementNode(m_document.get(), ToUtf8(name), ToUtf8(NamespaceUri),
+                                   ToUtf8(text), code, problem));
     if (!element) {
         ReportComError(code, context, problem, problem.empty() ? "" : "libxml2");
         return TXmlNode();
@@ -638,7 +636,6 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
     return TXmlNode(appended);
 }
 
-
 template <class Flavour>
 int TXmlBasic<Flavour>::GetElmAttr(const String& name, String& out, TXmlNode element)
 {
@@ -672,7 +669,6 @@ int TXmlBasic<Flavour>::GetElmAttr(const String& name, String& out, TXmlNode ele
     }
     return 0;
 }
-
 
 template <class Flavour> int TXmlBasic<Flavour>::IndentAsWritten(TXmlNode node)
 {
@@ -722,7 +718,6 @@ typename TXmlBasic<Flavour>::String TXmlBasic<Flavour>::NodeText(TXmlNode node)
 {
     return FromUtf8<String>(node.Text());
 }
-
 
 // The class and the members defined here; the other source files of TXml instantiate their own
 // members.

@@ -153,7 +153,6 @@ int TXmlBasic<Flavour>::CreateProcessingInstruction(const String& target, const 
     return 1;
 }
 
-
 // Each source file of TXml instantiates the members it defines.
 template int TXmlBasic<TXmlNarrow>::CreateProcessingInstruction(const std::string&,
                                                                 const std::string&);

@@ -133,30 +133,27 @@ void ErrorCapture::OnStructured(void* context, xmlErrorPtr error)
 
 void ErrorCapture::OnGeneric(void* context, const char* format, ...)
 {
-    auto* self = static_cast<ErrorCapture*>(context);
-    if (self == nullptr || format == nullptr) {
-        return;
-    }
-    char buffer[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    AppendGeneric(static_cast<ErrorCapture*>(context), format, args);
     va_end(args);
-    self->m_messages += buffer;
-    self->m_hasGeneric = true;
 }
 
 void ErrorCapture::OnXslt(void*, const char* format, ...)
 {
-    ErrorCapture* self = t_capture;
+    va_list args;
+    va_start(args, format);
+    AppendGeneric(t_capture, format, args);
+    va_end(args);
+}
+
+void ErrorCapture::AppendGeneric(ErrorCapture* self, const char* format, va_list args)
+{
     if (self == nullptr || format == nullptr) {
         return;
     }
     char buffer[1024];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
     self->m_messages += buffer;
     self->m_hasGeneric = true;
 }
@@ -215,7 +212,6 @@ void TXmlBasic<Flavour>::ReportParseError(const ParseFailure* failure, const Str
     Report(FromUtf8<String>(text), code);
 }
 
-
 // Each source file of TXml instantiates the members it defines.
 template void TXmlBasic<TXmlNarrow>::ClearError();
 template void TXmlBasic<TXmlWide>::ClearError();
@@ -223,8 +219,8 @@ template void TXmlBasic<TXmlNarrow>::SetError(int32_t, const std::string&);
 template void TXmlBasic<TXmlWide>::SetError(int32_t, const std::u16string&);
 template void TXmlBasic<TXmlNarrow>::Report(const std::string&, int32_t);
 template void TXmlBasic<TXmlWide>::Report(const std::u16string&, int32_t);
-template void TXmlBasic<TXmlNarrow>::ReportComError(int32_t, const std::string&,
-                                                    const std::string&, const std::string&);
+template void TXmlBasic<TXmlNarrow>::ReportComError(int32_t, const std::string&, const std::string&,
+                                                    const std::string&);
 template void TXmlBasic<TXmlWide>::ReportComError(int32_t, const std::u16string&,
                                                   const std::string&, const std::string&);
 template void TXmlBasic<TXmlNarrow>::ReportParseError(const ParseFailure*, const std::string&);

@@ -9,6 +9,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -102,6 +103,8 @@ public:
 
 private:
     void Append(const std::string& message);
+    // A message of the generic handlers, formatted, for the capture self (none: dropped).
+    static void AppendGeneric(ErrorCapture* self, const char* format, va_list args);
 
     ErrorCapture* m_previous;
     xmlStructuredErrorFunc m_oldStructured;

@@ -260,12 +260,11 @@ TXmlNode TXmlBasic<Flavour>::GetElmNode(const String& path, TXmlNode context)
         FindFirst(path, context, FromUtf8<String>("GetElmNode():name=") + path, failed));
 }
 
-
 // Each source file of TXml instantiates the members it defines.
 template xmlXPathContext* TXmlBasic<TXmlNarrow>::XPathContextFor(xmlDoc*, XPathContextPtr&);
 template xmlXPathContext* TXmlBasic<TXmlWide>::XPathContextFor(xmlDoc*, XPathContextPtr&);
-template xmlNode* TXmlBasic<TXmlNarrow>::FindFirst(const std::string&, TXmlNode,
-                                                   const std::string&, bool&);
+template xmlNode* TXmlBasic<TXmlNarrow>::FindFirst(const std::string&, TXmlNode, const std::string&,
+                                                   bool&);
 template xmlNode* TXmlBasic<TXmlWide>::FindFirst(const std::u16string&, TXmlNode,
                                                  const std::u16string&, bool&);
 template TXmlNodeList TXmlBasic<TXmlNarrow>::GetNodes(const std::string&, TXmlNode);

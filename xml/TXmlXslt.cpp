@@ -52,8 +52,7 @@ DocPtr Apply(xsltStylesheet* style, xmlDoc* doc, int32_t& code)
         code = TXML_E_OUTOFMEMORY;
         return nullptr;
     }
-    DocPtr result(
-        xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, transform.get()));
+    DocPtr result(xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, transform.get()));
     if (!result || transform->state != XSLT_STATE_OK) {
         code = TXML_E_FAIL;
         return nullptr;
@@ -104,8 +103,8 @@ int TXmlStylesheet::Compile(const char* data, std::size_t size)
     if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT_MAX)) {
         return fail(TXML_E_FAIL, "The style sheet is empty or too large.");
     }
-    DocPtr document(xmlReadMemory(data, static_cast<int>(size), nullptr, nullptr,
-                                  kStylesheetParseOptions));
+    DocPtr document(
+        xmlReadMemory(data, static_cast<int>(size), nullptr, nullptr, kStylesheetParseOptions));
     if (!document) {
         return fail(TXML_PARSE_ERROR_BASE | (capture.Code() & 0xFFFF), capture.AllMessages());
     }
@@ -253,7 +252,6 @@ int TXmlBasic<Flavour>::TransformXsl(const TXmlBytes& source, TXmlBytes& out,
     SetError(TXML_NTE_FAIL, text);
     return 0;
 }
-
 
 // Each source file of TXml instantiates the members it defines.
 template int TXmlBasic<TXmlNarrow>::TransformNode(TXmlNode, TXmlBytes&);

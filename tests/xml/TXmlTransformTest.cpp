@@ -4,6 +4,8 @@
 // XPath context per document.
 #include "xml/TXml.h"
 
+#include "XmlBytes.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-TXmlBytes Bytes(const std::string& text)
-{
-    return TXmlBytes(text.begin(), text.end());
-}
-
-std::string Str(const TXmlBytes& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
 
 std::string Sheet(const std::string& body, const std::string& output = "",
                   const std::string& top = "")
@@ -47,8 +39,7 @@ TEST(TXmlStylesheet, CompilesOrSaysWhyNot)
     EXPECT_TRUE(sheet.IsCompiled());
     EXPECT_EQ(sheet.LastErrorCode, 0);
 
-    const std::string broken[] = {"", "<xsl:stylesheet", "<notxsl/>",
-                                  Sheet("<xsl:value-of/>")};
+    const std::string broken[] = {"", "<xsl:stylesheet", "<notxsl/>", Sheet("<xsl:value-of/>")};
     for (const std::string& text : broken) {
         TXmlStylesheet other;
         EXPECT_EQ(other.Compile(text), 0) << text;
@@ -96,8 +87,8 @@ TEST(TXmlStylesheet, WritesAsTransformNodeDoes)
 TEST(TXmlStylesheet, TransformsIntoADocument)
 {
     TXmlStylesheet compiled;
-    ASSERT_EQ(compiled.Compile(Sheet("<out n=\"{count(//*)}\"><xsl:copy-of select=\"/a/b\"/></out>",
-                                     kIndented)),
+    ASSERT_EQ(compiled.Compile(
+                  Sheet("<out n=\"{count(//*)}\"><xsl:copy-of select=\"/a/b\"/></out>", kIndented)),
               1);
     TXml source;
     ASSERT_EQ(source.LoadXml(Bytes(kSource)), 1);
@@ -243,9 +234,9 @@ TEST_P(IndentAsWrittenTest, TreeIsThatOfTheIndentedText)
     TXml oursOnly;
     TXml theirsOnly;
     TXmlStylesheet subtree;
-    ASSERT_EQ(subtree.Compile(Sheet(std::string("<w><xsl:copy-of select=\"") + row.element +
-                                    "\"/></w>")),
-              1);
+    ASSERT_EQ(
+        subtree.Compile(Sheet(std::string("<w><xsl:copy-of select=\"") + row.element + "\"/></w>")),
+        1);
     ASSERT_EQ(document.Transform(subtree, ours), 1);
     ASSERT_EQ(readBack.Transform(subtree, theirs), 1);
     EXPECT_EQ(Str(ours), Str(theirs));
@@ -332,10 +323,11 @@ TEST(TXmlLookups, PlainPathsFindWhatXPathFinds)
               1);
     const TXmlNode contexts[] = {document.DocumentNode(), document.RootElement(),
                                  document.GetElmNode("/r/a[2]"), document.GetElmNode("/r/e")};
-    const char* const paths[] = {"/r/a/b", "r/a/b", "a/b", "b", "/r/*", "*", "a/*", "/r/a",
-                                 "/r/d/b", "d/b", "d", "a-b.c/_x", "/r/e/g", "e/*", "/r/a/b/c",
-                                 "/r", "/", "r/", "a//b", "a/b[2]", "../a", ".", "p:a", "@x",
-                                 "a/text()", "9a", "/r/a/*/b"};
+    const char* const paths[] = {"/r/a/b",   "r/a/b",  "a/b",      "b",   "/r/*", "*",
+                                 "a/*",      "/r/a",   "/r/d/b",   "d/b", "d",    "a-b.c/_x",
+                                 "/r/e/g",   "e/*",    "/r/a/b/c", "/r",  "/",    "r/",
+                                 "a//b",     "a/b[2]", "../a",     ".",   "p:a",  "@x",
+                                 "a/text()", "9a",     "/r/a/*/b"};
     for (const TXmlNode& context : contexts) {
         ASSERT_TRUE(context);
         for (const char* path : paths) {

@@ -35,8 +35,8 @@ bool FirstStepAsText(const std::u16string& path, const std::string& language,
     TXml document;
     TXmlBytes source;
     return document.Load(path) && document.SaveToBuffer(source) &&
-           document.TransformXsl(source, intermediate,
-                                 ToBytes(PutReqFirstStylesheet(language))) != 0;
+           document.TransformXsl(source, intermediate, ToBytes(PutReqFirstStylesheet(language))) !=
+               0;
 }
 
 // The whole PutReq on the text path.
@@ -65,9 +65,9 @@ bool PutReqAsText(const std::u16string& path, bool force, const TPutReqSettings&
         if (state)
             state = document.SaveToBuffer(source) != 0;
     }
-    return state && document.TransformXsl(
-                        source, request,
-                        ToBytes(PutReqSecondStylesheet(settings.language, force))) != 0;
+    return state &&
+           document.TransformXsl(source, request,
+                                 ToBytes(PutReqSecondStylesheet(settings.language, force))) != 0;
 }
 
 struct Shape
@@ -129,16 +129,16 @@ const Shape kShapes[] = {
      File(kUserData + "<ApplicationIdentity>\n  <AIID>1</AIID>\n  <Device><Model>X</Model>"
                       "</Device>\n</ApplicationIdentity>")},
     {"BodyWithTextIdentityWithout",
-     File("\n  " + kUserData + "\n  <ApplicationIdentity><AIID>1</AIID><Device><Model>X</Model>"
-                               "</Device></ApplicationIdentity>\n")},
+     File("\n  " + kUserData +
+          "\n  <ApplicationIdentity><AIID>1</AIID><Device><Model>X</Model>"
+          "</Device></ApplicationIdentity>\n")},
     {"CommentAndInstructionInIdentity",
      File(kUserData + "<ApplicationIdentity><!-- from the device --><AIID>1</AIID><?app v2?>"
                       "<Device><!--x--><Model>X</Model></Device></ApplicationIdentity>")},
     {"CDataInIdentity", File(kUserData + "<ApplicationIdentity><![CDATA[raw <text>]]><AIID>1</AIID>"
                                          "<Key><![CDATA[a&b]]></Key></ApplicationIdentity>")},
-    {"DeeperThanTheIndentationLimit",
-     File(kUserData + "<ApplicationIdentity><AIID>1</AIID>" + Nested(34) +
-          "</ApplicationIdentity>")},
+    {"DeeperThanTheIndentationLimit", File(kUserData + "<ApplicationIdentity><AIID>1</AIID>" +
+                                           Nested(34) + "</ApplicationIdentity>")},
     {"MarkupCharactersAndControls",
      File("<UserData a=\"&quot;x&apos; &amp; &lt;y&gt;&#10;&#9;\"><CommonName>A &amp; B &lt;C&gt; "
           "\"q\" 'a' &#13;\r\n\ttab ⌘ 😀</CommonName></UserData><ApplicationIdentity><AIID>&lt;1"
@@ -150,8 +150,9 @@ const Shape kShapes[] = {
      "</Kavisto></Ostrel>"},
     {"DefaultNamespace",
      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Ostrel xmlns=\"urn:o\"><Kavisto><Body>" +
-         kUserData + "<ApplicationIdentity><AIID>1</AIID></ApplicationIdentity></Body></Kavisto>"
-                     "</Ostrel>"},
+         kUserData +
+         "<ApplicationIdentity><AIID>1</AIID></ApplicationIdentity></Body></Kavisto>"
+         "</Ostrel>"},
     {"EmptyIdentity", File(kUserData + "<ApplicationIdentity/>")},
     {"NoIdentity", File(kUserData)},
     {"OnlyIdentity", File("<ApplicationIdentity><AIID>5</AIID></ApplicationIdentity>")},

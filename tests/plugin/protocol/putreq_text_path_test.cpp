@@ -1,6 +1,6 @@
 // The PutReq builder against the text path it replaces: each step saved as text and loaded again,
-// each style sheet parsed from its text (TXml::TransformXsl), the steps as the message's
-// description lists them. The builder works on the documents themselves and compiles each style
+// each style sheet parsed from its text (TXml::TransformXsl), the steps in the order the builder
+// has always taken them. The builder works on the documents themselves and compiles each style
 // sheet once, yet its request and its intermediate result must be byte for byte those of the text
 // path, for request-data files of every shape the form program or a hand could write.
 #include "LogCapture.h"

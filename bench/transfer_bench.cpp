@@ -1,163 +1,286 @@
-// HttpsConnect (one GetReq exchange over TLS, connection made anew as in every command) against
-// the curl program posting the same bytes to the same simulator with the same CA file. The curl
-// figure includes starting the program, which is what a script doing the same job would pay.
-#include <benchmark/benchmark.h>
+// One GetReq exchange over HTTPS (HttpsConnect: a new connection and a full TLS handshake, the
+// server certificate checked against the system's trust store and the configured CA file)
+// against libcurl in the same process doing the same exchange with the same options: a new easy
+// handle, HTTP/1.0 POST, no connection reuse, no TLS session cache, peer and host checked with
+// the same trust (CA file plus the system's hashed folder).
+//
+// The MSS simulator runs as its own program, so that only the client's work is measured: CPU
+// time of this process when run as it is, its instructions under callgrind (scripts/bench.sh;
+// callgrind does not follow the simulator). Rounds run ours and the anchor in turn; the ratio is
+// the median of the per-round ratios.
+//
+// Informative lines, not goals: libcurl keeping one CA store for the process (what the transfer
+// could do without giving up its full handshake per exchange), and the curl program, whose
+// start-up is most of its cost.
+//   build/bin/transfer_bench [rounds]
+#include "BenchSupport.h"
+#include "plugin/transport/HttpsConnect.h"
+#include "plugin/transport/TInetSettings.h"
 
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
-#include <map>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include "plugin/transport/HttpsConnect.h"
-#include "plugin/transport/TInetSettings.h"
-#include "tools/mss-simulator/MssSimulator.h"
+extern char** environ;
 
 using namespace quendel;
 
-extern char** environ;
-
 namespace {
 
-msssim::MssSimulator* g_sim = nullptr;
-std::vector<char> g_request;
-std::string g_requestFile;
-std::string g_curl;
+const std::string kRequest =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Request product_version=\"1.00\" "
+    "product_name=\"Kavisto\"><Header><Type version=\"1\">MssRaCom</Type><SubType>GetReq"
+    "</SubType><AnswerFormat><Language>cs</Language></AnswerFormat></Header><Body><ReqId>"
+    "4711</ReqId></Body></Request></TIVRA>";
 
-std::vector<char> GetReqBytes()
+// The simulator program, started with a request in a waiting state; ended with the bench.
+class SimulatorProcess
 {
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Request product_version=\"1.00\" "
-        "product_name=\"Kavisto\"><Header><Type version=\"1\">MssRaCom</Type><SubType>GetReq"
-        "</SubType><AnswerFormat><Language>cs</Language></AnswerFormat></Header><Body><ReqId>"
-        "4711</ReqId></Body></Request></TIVRA>";
-    return std::vector<char>(text.begin(), text.end());
-}
-
-void BM_HttpsConnect(benchmark::State& state)
-{
-    TInetSettings settings;
-    settings.url = g_sim->Url();
-    settings.caFile = g_sim->CaCertificateFile();
-    settings.accessType = INET_ACCESS_DIRECT;
-    for (auto _ : state) {
-        std::vector<char> response;
-        std::string error;
-        if (HttpsConnect(settings, "GetReq", g_request, response, nullptr, error) != 0) {
-            state.SkipWithError(error.c_str());
-            break;
+public:
+    bool Start()
+    {
+        const std::string program = bench::SelfDirectory() + "mss-simulator";
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        std::vector<std::string> args = {program, "--quiet", "--service-request",
+                                         "4711=STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST"};
+        std::vector<char*> argv = bench::Argv(args);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        const int spawned =
+            posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            close(fds[0]);
+            m_pid = 0;
+            return false;
         }
-        benchmark::DoNotOptimize(response.data());
+        // "MSS simulator listening at URL", then "CA certificate: FILE".
+        FILE* out = fdopen(fds[0], "r");
+        char line[4096];
+        while (out != nullptr && (url.empty() || caFile.empty()) &&
+               std::fgets(line, sizeof line, out) != nullptr) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            if (text.rfind("MSS simulator listening at ", 0) == 0)
+                url = text.substr(27);
+            else if (text.rfind("CA certificate: ", 0) == 0)
+                caFile = text.substr(16);
+        }
+        // The pipe stays open while the simulator runs: it writes another line after these.
+        m_output = out;
+        return !url.empty() && !caFile.empty();
     }
+    ~SimulatorProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output != nullptr)
+            std::fclose(m_output);
+    }
+
+    std::string url;
+    std::string caFile;
+
+private:
+    pid_t m_pid = 0;
+    FILE* m_output = nullptr;
+};
+
+std::size_t OurExchange(const TInetSettings& settings)
+{
+    const std::vector<char> request(kRequest.begin(), kRequest.end());
+    std::vector<char> response;
+    std::string error;
+    if (HttpsConnect(settings, "GetReq", request, response, nullptr, error) != 0)
+        return 0;
+    return response.size();
 }
 
-void BM_CurlProgram(benchmark::State& state)
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
 {
-    const std::string url = g_sim->Url();
-    const std::string ca = g_sim->CaCertificateFile();
-    const std::string data = "@" + g_requestFile;
-    std::vector<std::string> args = {g_curl,
+    auto* out = static_cast<std::vector<char>*>(user);
+    out->insert(out->end(), data, data + size * count);
+    return size * count;
+}
+
+X509_STORE* g_sharedStore = nullptr;
+
+CURLcode UseSharedStore(CURL*, void* sslContext, void*)
+{
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), g_sharedStore);
+    return CURLE_OK;
+}
+
+// The same exchange on plain libcurl. With sharedStore the trust comes from one store kept for
+// the process instead of being loaded for each handle.
+std::size_t CurlExchange(const TInetSettings& settings, bool sharedStore)
+{
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return 0;
+    std::vector<char> response;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml");
+    curl_easy_setopt(curl, CURLOPT_URL, settings.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, settings.userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kRequest.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(kRequest.size()));
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (sharedStore) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, UseSharedStore);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    long status = 0;
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    return code == CURLE_OK && status == 200 ? response.size() : 0;
+}
+
+// The curl program posting the same bytes: wall time and its CPU time, in microseconds.
+bool CurlProgram(const TInetSettings& settings, const std::string& requestFile, double& wallUs,
+                 double& cpuUs)
+{
+    std::vector<std::string> args = {"curl",
                                      "-s",
                                      "-f",
                                      "--http1.0",
                                      "--noproxy",
                                      "*",
                                      "--cacert",
-                                     ca,
+                                     settings.caFile,
                                      "-H",
                                      "Content-Type: text/xml",
                                      "--data-binary",
-                                     data,
+                                     "@" + requestFile,
                                      "-o",
                                      "/dev/null",
-                                     url};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, g_curl.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("curl cannot be started");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("curl failed");
-            break;
-        }
-    }
+                                     settings.url};
+    std::vector<char*> argv = bench::Argv(args);
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    wallUs = double(end.tv_sec - start.tv_sec) * 1e6 + double(end.tv_nsec - start.tv_nsec) / 1e3;
+    cpuUs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    return true;
 }
-
-/// Keeps the mean real time per iteration of each benchmark for the ratio.
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (const char* candidate : {"/usr/bin/curl", "/usr/local/bin/curl", "/bin/curl"}) {
-        if (access(candidate, X_OK) == 0) {
-            g_curl = candidate;
-            break;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    SimulatorProcess simulator;
+    if (!simulator.Start()) {
+        std::fprintf(stderr, "transfer_bench: the MSS simulator did not start\n");
+        return 1;
+    }
+    TInetSettings settings;
+    settings.url = simulator.url;
+    settings.caFile = simulator.caFile;
+    settings.accessType = INET_ACCESS_DIRECT;
+
+    g_sharedStore = X509_STORE_new();
+    X509_STORE_load_file(g_sharedStore, settings.caFile.c_str());
+    X509_STORE_load_path(g_sharedStore, "/etc/ssl/certs");
+
+    // Once each before measuring: every exchange must work, and one-time set-up (library
+    // initialisation) stays out of the figures.
+    const std::size_t ours = OurExchange(settings);
+    const std::size_t plain = CurlExchange(settings, false);
+    const std::size_t shared = CurlExchange(settings, true);
+    if (ours == 0 || plain == 0 || shared == 0) {
+        std::fprintf(stderr,
+                     "transfer_bench: an exchange failed (ours %zu, libcurl %zu, "
+                     "shared store %zu bytes)\n",
+                     ours, plain, shared);
+        return 1;
+    }
+
+    bench::Meter meter(bench::Meter::Scope::Process);
+    const int repeat = 10;
+    std::size_t sink = 0;
+    const bench::Comparison result = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += OurExchange(settings); },
+        [&] { sink += CurlExchange(settings, false); });
+    const bench::Comparison sharedStore = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += CurlExchange(settings, true); },
+        [&] { sink += CurlExchange(settings, false); });
+    std::printf("transfer: ours %.0f, libcurl %.0f %s per exchange (client only, median of %d "
+                "rounds)\n",
+                bench::Median(result.ours), bench::Median(result.anchor), meter.Unit(), rounds);
+    std::printf("transfer (informative): libcurl with one CA store for the process / libcurl = "
+                "%.3f\n",
+                sharedStore.Ratio());
+
+    if (!bench::Meter::UnderCallgrind()) {
+        char pattern[] = "/tmp/transfer-bench-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd >= 0) {
+            close(fd);
+            std::ofstream(pattern, std::ios::binary) << kRequest;
+            std::vector<double> wall;
+            std::vector<double> cpu;
+            for (int i = 0; i < 5; ++i) {
+                double w = 0;
+                double c = 0;
+                if (CurlProgram(settings, pattern, w, c)) {
+                    wall.push_back(w);
+                    cpu.push_back(c);
+                }
+            }
+            std::remove(pattern);
+            if (!wall.empty())
+                std::printf("transfer (informative): the curl program, start-up included: %.0f us "
+                            "wall, %.0f us CPU\n",
+                            bench::Median(wall), bench::Median(cpu));
         }
     }
-    msssim::ServiceRequestSeed seed;
-    seed.reqId = "4711";
-    seed.states = {msssim::kStateWaitForSignRequest};
-    msssim::MssSimulatorOptions options;
-    options.service.serviceRequests.push_back(seed);
-    msssim::MssSimulator sim(options);
-    if (sim.Start() == 0) {
-        std::fprintf(stderr, "simulator: %s\n", sim.LastError().c_str());
-        return 1;
-    }
-    g_sim = &sim;
-    g_request = GetReqBytes();
-    char pattern[] = "/tmp/transfer-bench-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd < 0)
-        return 1;
-    close(fd);
-    g_requestFile = pattern;
-    std::ofstream(g_requestFile, std::ios::binary)
-        .write(g_request.data(), static_cast<std::streamsize>(g_request.size()));
-
-    benchmark::RegisterBenchmark("BM_HttpsConnect", BM_HttpsConnect)->Unit(benchmark::kMillisecond);
-    if (!g_curl.empty())
-        benchmark::RegisterBenchmark("BM_CurlProgram", BM_CurlProgram)
-            ->Unit(benchmark::kMillisecond);
-    else
-        std::fprintf(stderr, "curl not found: only HttpsConnect is measured\n");
-
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::remove(g_requestFile.c_str());
-
-    auto ours = reporter.times.find("BM_HttpsConnect");
-    auto theirs = reporter.times.find("BM_CurlProgram");
-    if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0) {
-        const double ratio = ours->second / theirs->second;
-        std::printf("HttpsConnect / curl = %.2f (goal: at most 1.20) %s\n", ratio,
-                    ratio <= 1.2 ? "met" : "NOT met");
-    }
+    bench::PrintRatio("transfer", result.Ratio(), 1.0);
+    X509_STORE_free(g_sharedStore);
+    curl_global_cleanup();
+    (void)sink;
     return 0;
 }

@@ -1,22 +1,15 @@
-#include "xml/TXml.h"
+// TXml: the document and its nodes (creating, loading, saving, building, reading attributes).
+#include "xml/TXmlInternal.h"
 
-#include "platform/AsciiText.h"
-#include "platform/Encoding.h"
 #include "platform/LastError.h"
-#include "xml/XmlHandles.h"
 
-#include <libxml/encoding.h>
-#include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
-#include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,251 +17,6 @@ using namespace txml_detail;
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Strings: the narrow flavour is UTF-8 already (invalid sequences are replaced so that libxml2
-// never sees malformed text); the wide flavour converts.
-
-std::string ToUtf8(const std::string& text)
-{
-    return WideToMb(MbToWide(text, CP_UTF8));
-}
-
-std::string ToUtf8(const std::u16string& text)
-{
-    return WideToMb(text);
-}
-
-template <class String> String FromUtf8(const std::string& text);
-
-template <> std::string FromUtf8<std::string>(const std::string& text)
-{
-    return text;
-}
-
-template <> std::u16string FromUtf8<std::u16string>(const std::string& text)
-{
-    return MbToWide(text, CP_UTF8);
-}
-
-const xmlChar* X(const std::string& text)
-{
-    return reinterpret_cast<const xmlChar*>(text.c_str());
-}
-
-std::string FromXmlChar(const xmlChar* text)
-{
-    return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
-}
-
-std::string Hex8(int32_t code)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%08X", static_cast<uint32_t>(code));
-    return buffer;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Logger of the narrow flavour.
-
-std::mutex g_loggerMutex;
-std::function<void(const std::string&)> g_logger;
-
-void LogText(const std::string& text)
-{
-    std::function<void(const std::string&)> logger;
-    {
-        const std::lock_guard<std::mutex> lock(g_loggerMutex);
-        logger = g_logger;
-    }
-    if (logger) {
-        logger(text);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Error capture: libxml2 keeps its error handlers per thread, so each operation installs its
-// own for its duration; libxslt's compile-time handler is process-wide and forwards to the
-// capture of the calling thread.
-
-class ErrorCapture;
-thread_local ErrorCapture* t_capture = nullptr;
-
-class ErrorCapture
-{
-public:
-    ErrorCapture()
-        : m_previous(t_capture), m_oldStructured(xmlStructuredError),
-          m_oldStructuredContext(xmlStructuredErrorContext), m_oldGeneric(xmlGenericError),
-          m_oldGenericContext(xmlGenericErrorContext)
-    {
-        t_capture = this;
-        xmlSetStructuredErrorFunc(this, &ErrorCapture::OnStructured);
-        xmlSetGenericErrorFunc(this, &ErrorCapture::OnGeneric);
-    }
-    ~ErrorCapture()
-    {
-        xmlSetStructuredErrorFunc(m_oldStructuredContext, m_oldStructured);
-        xmlSetGenericErrorFunc(m_oldGenericContext, m_oldGeneric);
-        t_capture = m_previous;
-    }
-    ErrorCapture(const ErrorCapture&) = delete;
-    ErrorCapture& operator=(const ErrorCapture&) = delete;
-
-    bool HasError() const { return m_hasError; }
-    int Code() const { return m_code; }
-    int Line() const { return m_line; }
-    const std::string& FirstMessage() const { return m_firstMessage; }
-    // Every message, one per line, for descriptions of failures.
-    std::string AllMessages() const
-    {
-        std::string text = m_messages;
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-            text.pop_back();
-        }
-        return text;
-    }
-
-    static void OnStructured(void* context, xmlErrorPtr error)
-    {
-        auto* self = static_cast<ErrorCapture*>(context);
-        if (self == nullptr || error == nullptr || error->level < XML_ERR_ERROR) {
-            return;
-        }
-        std::string message = FromXmlChar(reinterpret_cast<const xmlChar*>(error->message));
-        while (!message.empty() && message.back() == '\n') {
-            message.pop_back();
-        }
-        if (!self->m_hasError) {
-            self->m_hasError = true;
-            self->m_code = error->code;
-            self->m_line = error->line;
-            self->m_firstMessage = message;
-        }
-        self->Append(message);
-    }
-
-    static void OnGeneric(void* context, const char* format, ...)
-    {
-        auto* self = static_cast<ErrorCapture*>(context);
-        if (self == nullptr || format == nullptr) {
-            return;
-        }
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        self->m_messages += buffer;
-        self->m_hasGeneric = true;
-    }
-
-    static void OnXslt(void*, const char* format, ...)
-    {
-        ErrorCapture* self = t_capture;
-        if (self == nullptr || format == nullptr) {
-            return;
-        }
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        self->m_messages += buffer;
-        self->m_hasGeneric = true;
-    }
-
-    bool HasAnyMessage() const { return m_hasError || m_hasGeneric; }
-
-private:
-    void Append(const std::string& message)
-    {
-        m_messages += message;
-        m_messages += '\n';
-    }
-
-    ErrorCapture* m_previous;
-    xmlStructuredErrorFunc m_oldStructured;
-    void* m_oldStructuredContext;
-    xmlGenericErrorFunc m_oldGeneric;
-    void* m_oldGenericContext;
-    bool m_hasError = false;
-    bool m_hasGeneric = false;
-    int m_code = 0;
-    int m_line = 0;
-    std::string m_firstMessage;
-    std::string m_messages;
-};
-
-// One-time set-up of the libraries: parser initialisation and the style-sheet security
-// defaults that also govern xsl:import and xsl:include while a style sheet is compiled.
-xsltSecurityPrefs* ForbiddingPrefs()
-{
-    xsltSecurityPrefs* prefs = xsltNewSecurityPrefs();
-    if (prefs == nullptr) {
-        return nullptr;
-    }
-    for (const auto option :
-         {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
-          XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
-        xsltSetSecurityPrefs(prefs, option, xsltSecurityForbid);
-    }
-    return prefs;
-}
-
-void InitialiseLibraries()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xsltSetGenericErrorFunc(nullptr, &ErrorCapture::OnXslt);
-        // Kept for the life of the process as libxslt's default.
-        xsltSetDefaultSecurityPrefs(ForbiddingPrefs());
-    });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Messages of failure codes, as the system's message table gives them.
-
-std::string CodeMessage(int32_t code)
-{
-    const auto value = static_cast<uint32_t>(code);
-    switch (value) {
-    case 0x80004005u:
-        return "Unspecified error";
-    case 0x8000FFFFu:
-        return "Catastrophic failure";
-    case 0x80004001u:
-        return "Not implemented";
-    case 0x80070057u:
-        return "The parameter is incorrect.";
-    case 0x8007000Eu:
-        return "Not enough memory resources are available to complete this operation.";
-    case 0x80090020u:
-        return "An internal error occurred.";
-    default:
-        break;
-    }
-    if ((value & 0xFFFF0000u) == 0x80070000u) {
-        std::string text = PlatformErrorDescription(value & 0xFFFFu);
-        if (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        if (!text.empty()) {
-            return text;
-        }
-    }
-    char buffer[64];
-    if (value > 0x80040200u && value <= 0x80040200u + 65023u) {
-        std::snprintf(buffer, sizeof buffer, "IDispatch error #%d",
-                      static_cast<int>(value - 0x80040200u));
-    } else {
-        std::snprintf(buffer, sizeof buffer, "Unknown error 0x%0lX",
-                      static_cast<unsigned long>(value));
-    }
-    return buffer;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Parser options: no network, no DTD loading, no entity substitution (so no external entity is
 // ever read); whitespace is preserved.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING;
@@ -346,98 +94,6 @@ bool HasEntityDeclarations(xmlDoc* doc)
     return doc->intSubset != nullptr && doc->intSubset->entities != nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The xml declaration given as processing-instruction data: version="1.0" encoding="..."
-// standalone="...", in this order, version required.
-
-struct Declaration
-{
-    std::string version;
-    std::string encoding;
-    int standalone = -1;
-};
-
-bool ParseDeclaration(const std::string& data, Declaration& declaration, std::string& problem)
-{
-    std::size_t i = 0;
-    const auto skipBlanks = [&] {
-        while (i < data.size() &&
-               (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) {
-            ++i;
-        }
-    };
-    int stage = 0; // 0 expects version, 1 encoding or standalone, 2 standalone only
-    while (true) {
-        skipBlanks();
-        if (i >= data.size()) {
-            break;
-        }
-        std::size_t nameEnd = i;
-        while (nameEnd < data.size() && data[nameEnd] != '=' && data[nameEnd] != ' ' &&
-               data[nameEnd] != '\t') {
-            ++nameEnd;
-        }
-        const std::string name = data.substr(i, nameEnd - i);
-        i = nameEnd;
-        skipBlanks();
-        if (i >= data.size() || data[i] != '=') {
-            problem = "Invalid xml declaration.";
-            return false;
-        }
-        ++i;
-        skipBlanks();
-        if (i >= data.size() || (data[i] != '"' && data[i] != '\'')) {
-            problem = "Invalid xml declaration.";
-            return false;
-        }
-        const char quote = data[i++];
-        const std::size_t close = data.find(quote, i);
-        if (close == std::string::npos) {
-            problem = "Invalid xml declaration.";
-            return false;
-        }
-        const std::string value = data.substr(i, close - i);
-        i = close + 1;
-        if (name == "version" && stage == 0) {
-            if (value.size() < 3 || value.compare(0, 2, "1.") != 0 ||
-                value.find_first_not_of("0123456789", 2) != std::string::npos) {
-                problem = "Invalid version in the xml declaration.";
-                return false;
-            }
-            declaration.version = value;
-            stage = 1;
-        } else if (name == "encoding" && stage == 1) {
-            declaration.encoding = value;
-            stage = 2;
-        } else if (name == "standalone" && stage >= 1) {
-            if (value != "yes" && value != "no") {
-                problem = "Invalid standalone value in the xml declaration.";
-                return false;
-            }
-            declaration.standalone = value == "yes" ? 1 : 0;
-            stage = 3;
-        } else {
-            problem = "Invalid xml declaration.";
-            return false;
-        }
-    }
-    if (declaration.version.empty()) {
-        problem = "Required attribute version is missing in the xml declaration.";
-        return false;
-    }
-    return true;
-}
-
-bool EncodingSupported(const std::string& name)
-{
-    xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(name.c_str());
-    if (handler == nullptr) {
-        return false;
-    }
-    xmlCharEncCloseFunc(handler);
-    return true;
-}
-
 bool CanHaveChildren(const xmlNode* node)
 {
     return node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE ||
@@ -496,29 +152,57 @@ xmlNode* NewElementNode(xmlDoc* doc, const std::string& qname, const std::string
     return element.release();
 }
 
-int ParseLeadingInt(const std::string& text)
+// Elements whose content an indented write leaves as it is: those holding text.
+bool HoldsText(const xmlNode* element)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            value = static_cast<long long>(INT_MAX) + 1;
+    for (const xmlNode* child = element->children; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE ||
+            child->type == XML_ENTITY_REF_NODE) {
+            return true;
         }
     }
-    value = negative ? -value : value;
-    if (value > INT_MAX) {
-        value = INT_MAX;
+    return false;
+}
+
+// A line break and the indentation of a level as libxml2 writes it: two blanks a level, for at
+// most 30 levels.
+std::string LineAndIndent(int level)
+{
+    return "\n" + std::string(2 * static_cast<std::size_t>(std::min(level, 30)), ' ');
+}
+
+bool AppendText(xmlNode* before, xmlNode* parent, const std::string& text)
+{
+    NodePtr space(xmlNewDocTextLen(parent->doc, X(text), static_cast<int>(text.size())));
+    if (!space) {
+        return false;
     }
-    return static_cast<int>(value);
+    // Never next to other text here, so the node is linked as it is, not merged.
+    xmlNode* linked = before != nullptr ? xmlAddPrevSibling(before, space.get())
+                                        : xmlAddChild(parent, space.get());
+    if (linked == nullptr) {
+        return false;
+    }
+    space.release();
+    return true;
+}
+
+// The white space an indented write puts among the children of element (at level) and below.
+bool IndentChildren(xmlNode* element, int level)
+{
+    if (element->children == nullptr || HoldsText(element)) {
+        return true;
+    }
+    const std::string inner = LineAndIndent(level + 1);
+    for (xmlNode* child = element->children; child != nullptr; child = child->next) {
+        if (!AppendText(child, element, inner)) {
+            return false;
+        }
+        if (child->type == XML_ELEMENT_NODE && !IndentChildren(child, level + 1)) {
+            return false;
+        }
+    }
+    return AppendText(nullptr, element, LineAndIndent(level));
 }
 
 // Reads the whole file; false with errno set on failure.
@@ -568,20 +252,14 @@ int WriteToVector(void* context, const char* buffer, int length)
 
 } // namespace
 
-void SetXmlLogger(std::function<void(const std::string&)> logger)
+namespace txml_detail {
+
+void DocDeleter::operator()(xmlDoc* doc) const
 {
-    const std::lock_guard<std::mutex> lock(g_loggerMutex);
-    g_logger = std::move(logger);
+    xmlFreeDoc(doc);
 }
 
-// =============================================================================================
-
-template <class Flavour> struct TXmlBasic<Flavour>::ParseFailure
-{
-    int32_t code = 0;
-    int line = 0;
-    std::string reason;
-};
+} // namespace txml_detail
 
 template <class Flavour>
 TXmlBasic<Flavour>::TXmlBasic()
@@ -597,76 +275,28 @@ template <class Flavour> TXmlBasic<Flavour>::~TXmlBasic()
 
 template <class Flavour> void TXmlBasic<Flavour>::ReleaseDocument()
 {
+    m_xpath.reset();
     for (xmlNode* node : m_created) {
-        if (node->parent == nullptr && node->doc == m_document) {
+        if (node->parent == nullptr && node->doc == m_document.get()) {
             xmlFreeNode(node);
         }
     }
     m_created.clear();
-    if (m_document != nullptr) {
-        xmlFreeDoc(m_document);
-        m_document = nullptr;
-    }
+    m_document.reset();
     m_hasDeclaration = false;
 }
 
 template <class Flavour> void TXmlBasic<Flavour>::ResetToEmptyDocument()
 {
     ReleaseDocument();
-    m_document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-}
-
-template <class Flavour> void TXmlBasic<Flavour>::ClearError()
-{
-    LastErrorText.clear();
-    LastErrorCode = 0;
-}
-
-template <class Flavour> void TXmlBasic<Flavour>::SetError(int32_t code, const String& text)
-{
-    LastErrorCode = code;
-    LastErrorText = text;
-}
-
-template <class Flavour> void TXmlBasic<Flavour>::Report(const String& text, int32_t code)
-{
-    LastErrorText = text;
-    LastErrorCode = code;
-    if constexpr (Flavour::kFullReports) {
-        LogText(ToUtf8(text));
-    }
-}
-
-template <class Flavour>
-void TXmlBasic<Flavour>::ReportComError(int32_t code, const String& context,
-                                        const std::string& description, const std::string& source)
-{
-    std::string text = "TXml::" + ToUtf8(context) + "error: code = 0x" + Hex8(code) + ", " +
-                       CodeMessage(code) + "\n\nsource = " + (source.empty() ? "null" : source) +
-                       "\ndescription = " + (description.empty() ? "null" : description) + "\n";
-    Report(FromUtf8<String>(text), code);
-}
-
-template <class Flavour>
-void TXmlBasic<Flavour>::ReportParseError(const ParseFailure* failure, const String& context)
-{
-    std::string text = "TXml::" + ToUtf8(context) + " error: ";
-    int32_t code = TXML_E_FAIL;
-    if (failure != nullptr) {
-        text += "code = 0x" + Hex8(failure->code) + ", at line " + std::to_string(failure->line) +
-                "\n" + failure->reason + "\n";
-        code = failure->code;
-    } else {
-        text += "error object is null";
-    }
-    Report(FromUtf8<String>(text), code);
+    m_document.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
 }
 
 template <class Flavour> int TXmlBasic<Flavour>::Init()
 {
     ClearError();
     ReleaseDocument();
-    m_document = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    m_document.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
     if (m_document == nullptr) {
         ReportComError(TXML_E_OUTOFMEMORY, FromUtf8<String>("Init()"));
         return 0;
@@ -716,7 +346,7 @@ int TXmlBasic<Flavour>::ParseInto(const char* data, std::size_t size, const std:
         }
     }
     ReleaseDocument();
-    m_document = doc.release();
+    m_document = std::move(doc);
     m_hasDeclaration = true;
     return 1;
 }
@@ -770,7 +400,7 @@ template <class Flavour> bool TXmlBasic<Flavour>::Serialise(TXmlBytes& out, cons
                        "libxml2");
         return false;
     }
-    const long written = xmlSaveDoc(save, m_document);
+    const long written = xmlSaveDoc(save, m_document.get());
     const int closed = xmlSaveClose(save);
     if (written < 0 || closed < 0 || capture.HasError()) {
         ReportComError(TXML_E_FAIL, context, capture.AllMessages(),
@@ -863,20 +493,20 @@ template <class Flavour> int TXmlBasic<Flavour>::New(const String& rootName, con
         return 0;
     }
     const String context = FromUtf8<String>("New()");
-    if (xmlDocGetRootElement(m_document) != nullptr) {
+    if (xmlDocGetRootElement(m_document.get()) != nullptr) {
         ReportComError(TXML_E_FAIL, context,
                        "Only one top level element is allowed in an XML document.", "libxml2");
         return 0;
     }
     int32_t code = 0;
     std::string problem;
-    xmlNode* root = NewElementNode(m_document, ToUtf8(rootName), ToUtf8(NamespaceUri),
+    xmlNode* root = NewElementNode(m_document.get(), ToUtf8(rootName), ToUtf8(NamespaceUri),
                                    std::string(), code, problem);
     if (root == nullptr) {
         ReportComError(code, context, problem, problem.empty() ? "" : "libxml2");
         return 0;
     }
-    xmlAddChild(reinterpret_cast<xmlNode*>(m_document), root);
+    xmlAddChild(reinterpret_cast<xmlNode*>(m_document.get()), root);
     if (!comment.empty()) {
         const std::string text = ToUtf8(comment);
         if (text.find("--") != std::string::npos || text.back() == '-') {
@@ -884,64 +514,13 @@ template <class Flavour> int TXmlBasic<Flavour>::New(const String& rootName, con
                            "A comment may not contain \"--\" or end with \"-\".", "libxml2");
             return 0;
         }
-        xmlNode* node = xmlNewDocComment(m_document, X(text));
+        xmlNode* node = xmlNewDocComment(m_document.get(), X(text));
         if (node == nullptr) {
             ReportComError(TXML_E_OUTOFMEMORY, context);
             return 0;
         }
-        xmlAddChild(reinterpret_cast<xmlNode*>(m_document), node);
+        xmlAddChild(reinterpret_cast<xmlNode*>(m_document.get()), node);
     }
-    return 1;
-}
-
-template <class Flavour>
-int TXmlBasic<Flavour>::CreateProcessingInstruction(const String& target, const String& data)
-{
-    const String context = FromUtf8<String>("CreateProcessingInstruction()");
-    if (m_document == nullptr) {
-        ReportComError(TXML_E_FAIL, context, "There is no document.");
-        return 0;
-    }
-    const std::string name = ToUtf8(target);
-    const std::string text = ToUtf8(data);
-    if (name == "xml") {
-        if (m_hasDeclaration || m_document->children != nullptr) {
-            ReportComError(TXML_E_FAIL, context,
-                           "The xml declaration must be the first node of the document.",
-                           "libxml2");
-            return 0;
-        }
-        Declaration declaration;
-        std::string problem;
-        if (!ParseDeclaration(text, declaration, problem)) {
-            ReportComError(TXML_E_FAIL, context, problem, "libxml2");
-            return 0;
-        }
-        if (!declaration.encoding.empty() && !EncodingSupported(declaration.encoding)) {
-            ReportComError(TXML_E_FAIL, context, "System does not support the specified encoding.",
-                           "libxml2");
-            return 0;
-        }
-        xmlFree(const_cast<xmlChar*>(m_document->version));
-        m_document->version = xmlStrdup(X(declaration.version));
-        xmlFree(const_cast<xmlChar*>(m_document->encoding));
-        m_document->encoding =
-            declaration.encoding.empty() ? nullptr : xmlStrdup(X(declaration.encoding));
-        m_document->standalone = declaration.standalone;
-        m_hasDeclaration = true;
-        return 1;
-    }
-    if (name.empty() || xmlValidateNCName(X(name), 0) != 0 || EqualsNoCaseAscii(name, "xml") ||
-        text.find("?>") != std::string::npos) {
-        ReportComError(TXML_E_FAIL, context, "Invalid processing instruction.", "libxml2");
-        return 0;
-    }
-    xmlNode* node = xmlNewDocPI(m_document, X(name), text.empty() ? nullptr : X(text));
-    if (node == nullptr) {
-        ReportComError(TXML_E_OUTOFMEMORY, context);
-        return 0;
-    }
-    xmlAddChild(reinterpret_cast<xmlNode*>(m_document), node);
     return 1;
 }
 
@@ -955,8 +534,8 @@ TXmlNode TXmlBasic<Flavour>::CreateElement(const String& name, const String& tex
     }
     int32_t code = 0;
     std::string problem;
-    xmlNode* element =
-        NewElementNode(m_document, ToUtf8(name), ToUtf8(NamespaceUri), ToUtf8(text), code, problem);
+    xmlNode* element = NewElementNode(m_document.get(), ToUtf8(name), ToUtf8(NamespaceUri),
+                                      ToUtf8(text), code, problem);
     if (element == nullptr) {
         ReportComError(code, context, problem, problem.empty() ? "" : "libxml2");
         return TXmlNode();
@@ -998,8 +577,8 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
     int32_t code = 0;
     std::string problem;
     // Freed here unless it is appended.
-    NodePtr element(NewElementNode(m_document, ToUtf8(name), ToUtf8(NamespaceUri), ToUtf8(text),
-                                   code, problem));
+    NodePtr element(NewElementNode(m_document.get(), ToUtf8(name), ToUtf8(NamespaceUri),
+                                   ToUtf8(text), code, problem));
     if (!element) {
         ReportComError(code, context, problem, problem.empty() ? "" : "libxml2");
         return TXmlNode();
@@ -1027,7 +606,7 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
         }
     }
 
-    xmlNode* target = parent ? parent.Raw() : xmlDocGetRootElement(m_document);
+    xmlNode* target = parent ? parent.Raw() : xmlDocGetRootElement(m_document.get());
     if (target == nullptr) {
         ReportComError(TXML_E_FAIL, context, "The document has no root element.", "libxml2");
         return TXmlNode();
@@ -1037,12 +616,12 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
                        "libxml2");
         return TXmlNode();
     }
-    if (target->doc != m_document) {
+    if (target->doc != m_document.get()) {
         ReportComError(TXML_E_FAIL, context, "The parent node belongs to another document.",
                        "libxml2");
         return TXmlNode();
     }
-    if (target->type == XML_DOCUMENT_NODE && xmlDocGetRootElement(m_document) != nullptr) {
+    if (target->type == XML_DOCUMENT_NODE && xmlDocGetRootElement(m_document.get()) != nullptr) {
         ReportComError(TXML_E_FAIL, context,
                        "Only one top level element is allowed in an XML document.", "libxml2");
         return TXmlNode();
@@ -1055,130 +634,6 @@ TXmlNode TXmlBasic<Flavour>::AddElementImpl(const String& name, const String& te
     element.release();
     DropRedundantNamespace(appended);
     return TXmlNode(appended);
-}
-
-template <class Flavour>
-xmlNode* TXmlBasic<Flavour>::FindFirst(const String& path, TXmlNode context,
-                                       const String& errorContext, bool& failed)
-{
-    failed = false;
-    xmlNode* start = context ? context.Raw() : reinterpret_cast<xmlNode*>(m_document);
-    ErrorCapture capture;
-    XPathContextPtr xpath(xmlXPathNewContext(start->doc));
-    if (!xpath) {
-        failed = true;
-        ReportComError(TXML_E_OUTOFMEMORY, errorContext);
-        return nullptr;
-    }
-    const std::string expression = ToUtf8(path);
-    XPathObjectPtr result(xmlXPathNodeEval(start, X(expression), xpath.get()));
-    if (!result) {
-        failed = true;
-        ReportComError(TXML_E_FAIL, errorContext, capture.AllMessages(),
-                       capture.HasAnyMessage() ? "libxml2" : "");
-        return nullptr;
-    }
-    if (result->type != XPATH_NODESET) {
-        failed = true;
-        ReportComError(TXML_E_FAIL, errorContext, "Expression does not return a DOM node.",
-                       "libxml2");
-        return nullptr;
-    }
-    if (result->nodesetval == nullptr || result->nodesetval->nodeNr == 0) {
-        return nullptr;
-    }
-    return result->nodesetval->nodeTab[0];
-}
-
-template <class Flavour>
-TXmlNodeList TXmlBasic<Flavour>::GetNodes(const String& path, TXmlNode context)
-{
-    TXmlNodeList nodes;
-    if (m_document == nullptr) {
-        return nodes;
-    }
-    const String errorContext = FromUtf8<String>("GetNodes():name=") + path;
-    std::string expression = ToUtf8(path);
-    xmlNode* start = context.Raw();
-    if (start == nullptr) {
-        start = reinterpret_cast<xmlNode*>(m_document);
-        if (expression.empty() || expression.front() != '/') {
-            expression = "//" + expression;
-        }
-    }
-    ErrorCapture capture;
-    XPathContextPtr xpath(xmlXPathNewContext(start->doc));
-    if (!xpath) {
-        ReportComError(TXML_E_OUTOFMEMORY, errorContext);
-        return nodes;
-    }
-    XPathObjectPtr result(xmlXPathNodeEval(start, X(expression), xpath.get()));
-    if (!result) {
-        ReportComError(TXML_E_FAIL, errorContext, capture.AllMessages(),
-                       capture.HasAnyMessage() ? "libxml2" : "");
-        return nodes;
-    }
-    if (result->type != XPATH_NODESET) {
-        ReportComError(TXML_E_FAIL, errorContext, "Expression does not return a DOM node.",
-                       "libxml2");
-        return nodes;
-    }
-    if (result->nodesetval != nullptr) {
-        nodes.reserve(static_cast<std::size_t>(result->nodesetval->nodeNr));
-        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-            nodes.emplace_back(result->nodesetval->nodeTab[i]);
-        }
-    }
-    return nodes;
-}
-
-template <class Flavour>
-int TXmlBasic<Flavour>::GetElmData(const String& path, String& out, TXmlNode context)
-{
-    if (!context && m_document == nullptr) {
-        return 0;
-    }
-    const String errorContext = FromUtf8<String>("GetElmData():name=") + path;
-    xmlNode* node = context.Raw();
-    if (!path.empty()) {
-        bool failed = false;
-        node = FindFirst(path, context, errorContext, failed);
-        if (failed) {
-            return 0;
-        }
-    }
-    if (node == nullptr) {
-        if constexpr (Flavour::kFullReports) {
-            ReportComError(TXML_NTE_FAIL, errorContext);
-        } else {
-            SetError(TXML_NTE_FAIL, errorContext);
-        }
-        return 0;
-    }
-    out = NodeText(TXmlNode(node));
-    return 1;
-}
-
-template <class Flavour>
-int TXmlBasic<Flavour>::GetElmData(const String& path, int& out, TXmlNode context)
-{
-    String text;
-    if (!GetElmData(path, text, context)) {
-        return 0;
-    }
-    out = ParseLeadingInt(ToUtf8(text));
-    return 1;
-}
-
-template <class Flavour>
-TXmlNode TXmlBasic<Flavour>::GetElmNode(const String& path, TXmlNode context)
-{
-    if (!context && m_document == nullptr) {
-        return TXmlNode();
-    }
-    bool failed = false;
-    return TXmlNode(
-        FindFirst(path, context, FromUtf8<String>("GetElmNode():name=") + path, failed));
 }
 
 template <class Flavour>
@@ -1215,110 +670,41 @@ int TXmlBasic<Flavour>::GetElmAttr(const String& name, String& out, TXmlNode ele
     return 0;
 }
 
-template <class Flavour> int TXmlBasic<Flavour>::TransformNode(TXmlNode stylesheet, TXmlBytes& out)
+template <class Flavour> int TXmlBasic<Flavour>::IndentAsWritten(TXmlNode node)
 {
-    if (!stylesheet || m_document == nullptr) {
+    xmlNode* element = node.Raw();
+    if (element == nullptr || element->type != XML_ELEMENT_NODE ||
+        element->doc != m_document.get()) {
         return 0;
     }
-    const String context = FromUtf8<String>("TransformNode()");
-    ErrorCapture capture;
-    const auto fail = [&](int32_t code) {
-        ReportComError(code, context, capture.AllMessages(),
-                       capture.HasAnyMessage() ? "libxslt" : "");
-        return 0;
-    };
-
-    // libxslt takes ownership of the document it compiles: give it a copy of the style sheet.
-    xmlNode* sheetNode = stylesheet.Raw();
-    DocPtr sheetCopy;
-    if (sheetNode->type == XML_DOCUMENT_NODE || sheetNode == xmlDocGetRootElement(sheetNode->doc)) {
-        sheetCopy.reset(xmlCopyDoc(sheetNode->doc, 1));
-    } else if (sheetNode->type == XML_ELEMENT_NODE) {
-        sheetCopy.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
-        if (sheetCopy) {
-            xmlNode* copy = xmlDocCopyNode(sheetNode, sheetCopy.get(), 1);
-            if (copy == nullptr) {
-                return fail(TXML_E_OUTOFMEMORY);
-            }
-            xmlDocSetRootElement(sheetCopy.get(), copy);
+    int level = 0;
+    for (const xmlNode* ancestor = element->parent;
+         ancestor != nullptr && ancestor->type == XML_ELEMENT_NODE; ancestor = ancestor->parent) {
+        if (HoldsText(ancestor)) {
+            return 1; // the whole subtree is written as it is
         }
-    } else {
-        return fail(TXML_E_FAIL);
+        ++level;
     }
-    if (!sheetCopy) {
-        return fail(TXML_E_OUTOFMEMORY);
+    if (!IndentChildren(element, level)) {
+        ReportComError(TXML_E_OUTOFMEMORY, FromUtf8<String>("IndentAsWritten()"));
+        return 0;
     }
-    StylesheetPtr style(xsltParseStylesheetDoc(sheetCopy.get()));
-    if (!style) {
-        return fail(TXML_E_FAIL);
-    }
-    sheetCopy.release(); // owned by the style sheet now
-    if (style->errors != 0) {
-        return fail(TXML_E_FAIL);
-    }
-
-    TransformContextPtr transform(xsltNewTransformContext(style.get(), m_document));
-    SecurityPrefsPtr prefs(ForbiddingPrefs());
-    if (!transform || !prefs || xsltSetCtxtSecurityPrefs(prefs.get(), transform.get()) != 0) {
-        return fail(TXML_E_OUTOFMEMORY);
-    }
-    DocPtr result(xsltApplyStylesheetUser(style.get(), m_document, nullptr, nullptr, nullptr,
-                                          transform.get()));
-    if (!result || transform->state != XSLT_STATE_OK) {
-        return fail(TXML_E_FAIL);
-    }
-    xmlChar* text = nullptr;
-    int length = 0;
-    if (xsltSaveResultToString(&text, &length, result.get(), style.get()) != 0 || length < 0) {
-        xmlFree(text);
-        return fail(TXML_E_UNEXPECTED);
-    }
-    const XmlCharPtr owned(text);
-    out.assign(reinterpret_cast<const char*>(text),
-               reinterpret_cast<const char*>(text) + (text ? length : 0));
     return 1;
 }
 
-template <class Flavour>
-int TXmlBasic<Flavour>::TransformXsl(const TXmlBytes& source, TXmlBytes& out,
-                                     const TXmlBytes& stylesheet)
+template <class Flavour> bool TXmlBasic<Flavour>::DeclaresEntities() const
 {
-    String text = FromUtf8<String>("TXml::TransformXsl");
-    const String lineBreak = FromUtf8<String>("\n");
-    TXmlBasic sourceXml;
-    TXmlBasic sheetXml;
-    if (source.empty() || stylesheet.empty()) {
-        text += FromUtf8<String>(" parameters ('sourcexml','xsl')");
-    } else if (sourceXml.LoadXml(source) && sheetXml.LoadXml(stylesheet)) {
-        TXmlBytes intermediate;
-        if (sourceXml.TransformNode(sheetXml.DocumentNode(), intermediate)) {
-            TXmlBasic resultXml;
-            if (resultXml.LoadXml(intermediate) && resultXml.SaveToBuffer(out)) {
-                return 1;
-            }
-            if (resultXml.LastErrorCode < 0) {
-                text += lineBreak + resultXml.LastErrorText;
-            }
-        }
-    }
-    if (sourceXml.LastErrorCode < 0) {
-        text += lineBreak + sourceXml.LastErrorText;
-    }
-    if (sheetXml.LastErrorCode < 0) {
-        text += lineBreak + sheetXml.LastErrorText;
-    }
-    SetError(TXML_NTE_FAIL, text);
-    return 0;
+    return m_document != nullptr && HasEntityDeclarations(m_document.get());
 }
 
 template <class Flavour> TXmlNode TXmlBasic<Flavour>::DocumentNode() const
 {
-    return TXmlNode(reinterpret_cast<xmlNode*>(m_document));
+    return TXmlNode(reinterpret_cast<xmlNode*>(m_document.get()));
 }
 
 template <class Flavour> TXmlNode TXmlBasic<Flavour>::RootElement() const
 {
-    return TXmlNode(m_document != nullptr ? xmlDocGetRootElement(m_document) : nullptr);
+    return TXmlNode(m_document != nullptr ? xmlDocGetRootElement(m_document.get()) : nullptr);
 }
 
 template <class Flavour>
@@ -1333,5 +719,7 @@ typename TXmlBasic<Flavour>::String TXmlBasic<Flavour>::NodeText(TXmlNode node)
     return FromUtf8<String>(node.Text());
 }
 
+// The class and the members defined here; the other source files of TXml instantiate their own
+// members.
 template class TXmlBasic<TXmlNarrow>;
 template class TXmlBasic<TXmlWide>;

@@ -19,12 +19,35 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 struct _xmlNode;
 struct _xmlDoc;
+struct _xmlXPathContext;
+struct _xsltStylesheet;
+
+namespace txml_detail {
+/// Owners of the libxml2 and libxslt handles that TXml objects keep (the others are in
+/// xml/XmlHandles.h).
+struct DocDeleter
+{
+    void operator()(_xmlDoc* doc) const;
+};
+struct XPathContextDeleter
+{
+    void operator()(_xmlXPathContext* context) const;
+};
+struct StylesheetDeleter
+{
+    void operator()(_xsltStylesheet* style) const;
+};
+using DocPtr = std::unique_ptr<_xmlDoc, DocDeleter>;
+using XPathContextPtr = std::unique_ptr<_xmlXPathContext, XPathContextDeleter>;
+using StylesheetPtr = std::unique_ptr<_xsltStylesheet, StylesheetDeleter>;
+} // namespace txml_detail
 
 /// Failure codes (HRESULT values) stored in LastErrorCode.
 inline constexpr int32_t TXML_E_FAIL = static_cast<int32_t>(0x80004005u);
@@ -89,6 +112,31 @@ private:
 
 using TXmlNodeList = std::vector<TXmlNode>;
 using TXmlBytes = std::vector<char>;
+
+/// A compiled XSLT 1.0 style sheet, to transform any number of documents without parsing and
+/// compiling its text again (TXmlBasic::Transform). Like every style sheet TXml runs, it may not
+/// read or write files, create directories or use the network.
+class TXmlStylesheet
+{
+public:
+    TXmlStylesheet() = default;
+    TXmlStylesheet(const TXmlStylesheet&) = delete;
+    TXmlStylesheet& operator=(const TXmlStylesheet&) = delete;
+
+    /// Parses and compiles the style-sheet text, replacing what was compiled before. 1 compiled;
+    /// 0 not, with the reason (UTF-8) and a negative code in LastErrorText / LastErrorCode.
+    int Compile(const char* data, std::size_t size);
+    int Compile(const std::string& text) { return Compile(text.data(), text.size()); }
+
+    bool IsCompiled() const { return m_style != nullptr; }
+    _xsltStylesheet* Raw() const { return m_style.get(); }
+
+    std::string LastErrorText;
+    int32_t LastErrorCode = 0;
+
+private:
+    txml_detail::StylesheetPtr m_style;
+};
 
 /// Flavour tags of TXmlBasic.
 struct TXmlNarrow
@@ -181,6 +229,23 @@ public:
     /// "TXml::TransformXsl" and the code is TXML_NTE_FAIL.
     int TransformXsl(const TXmlBytes& source, TXmlBytes& out, const TXmlBytes& stylesheet);
 
+    /// Transforms this document with a compiled style sheet into result, whose document is
+    /// replaced by the result tree: nothing is written out or parsed again. result may be this
+    /// object. On failure the failure is reported on this object under "TransformNode()" and
+    /// result (when another object) holds an empty document.
+    int Transform(const TXmlStylesheet& stylesheet, TXmlBasic& result);
+    /// Transforms this document with a compiled style sheet and writes the result into out as
+    /// the style sheet's xsl:output says, as TransformNode does. Failures as above.
+    int Transform(const TXmlStylesheet& stylesheet, TXmlBytes& out);
+
+    /// Adds below element the white space that writing the document indented
+    /// (xsl:output indent="yes") puts there, as text nodes: the line breaks and the two blanks a
+    /// level before each child and before the end tag of every element that holds only elements,
+    /// comments and processing instructions, below an ancestry whose elements hold no text
+    /// either. The subtree then reads as it would after such a write and a load. 0 for a node
+    /// that is not an element of this document.
+    int IndentAsWritten(TXmlNode element);
+
     /// Stores code and text as the last error without logging.
     void SetError(int32_t code, const String& text);
 
@@ -191,6 +256,10 @@ public:
     TXmlNode DocumentNode() const;
     TXmlNode RootElement() const;
     bool HasDocument() const { return m_document != nullptr; }
+    /// Whether the document declares entities of its own (in its internal subset). References
+    /// to them stay references in the tree; a copy of them elsewhere, written out, refers to
+    /// entities that its document does not declare.
+    bool DeclaresEntities() const;
 
     /// Name and text of a node in this flavour's strings (empty for a null node).
     static String NodeName(TXmlNode node);
@@ -209,7 +278,7 @@ public:
 
 protected:
     /// The libxml2 document (null before Init), for derived message classes.
-    _xmlDoc* Document() const { return m_document; }
+    _xmlDoc* Document() const { return m_document.get(); }
 
     /// Reports a failure of an operation: builds the full error text
     /// ("TXml::" + context + "error: code = 0x........, <message>\n\nsource = ...\n
@@ -235,8 +304,13 @@ private:
                         bool& failed);
     TXmlNode AddElementImpl(const String& name, const String& text, const Attributes& attributes,
                             TXmlNode parent);
+    // The XPath context of this object's document (made on first use and kept with the
+    // document), or, for a node of another document, a new one held by temporary.
+    _xmlXPathContext* XPathContextFor(_xmlDoc* doc, txml_detail::XPathContextPtr& temporary);
 
-    _xmlDoc* m_document = nullptr;
+    txml_detail::DocPtr m_document;
+    // Kept for the document's look-ups: a new context registers every XPath function anew.
+    txml_detail::XPathContextPtr m_xpath;
     // Whether the document carries an xml declaration to be written when it is saved.
     bool m_hasDeclaration = false;
     // Elements created by CreateElement; those still without a parent are freed with the document.

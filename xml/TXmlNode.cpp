@@ -80,6 +80,23 @@ std::string TXmlNode::Text() const
     if (m_node == nullptr) {
         return {};
     }
+    // An element that holds text only, as the values of messages do, is read in one copy; a
+    // large value (a certificate request) is not copied through libxml2's buffer first.
+    if (m_node->type == XML_ELEMENT_NODE) {
+        std::string text;
+        bool textOnly = true;
+        for (const xmlNode* child = m_node->children; child != nullptr; child = child->next) {
+            if ((child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) ||
+                child->content == nullptr) {
+                textOnly = false;
+                break;
+            }
+            text += reinterpret_cast<const char*>(child->content);
+        }
+        if (textOnly) {
+            return text;
+        }
+    }
     const XmlCharPtr content(xmlNodeGetContent(m_node));
     return content ? std::string(reinterpret_cast<const char*>(content.get())) : std::string();
 }

@@ -8,21 +8,15 @@
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 
+#include "xml/TXml.h" // DocPtr, XPathContextPtr, StylesheetPtr
+
 #include <memory>
 
 namespace txml_detail {
 
-struct DocDeleter
-{
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
 struct ParserContextDeleter
 {
     void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
-};
-struct XPathContextDeleter
-{
-    void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
 };
 struct XPathObjectDeleter
 {
@@ -36,10 +30,6 @@ struct NodeDeleter
 {
     void operator()(xmlNode* node) const { xmlFreeNode(node); }
 };
-struct StylesheetDeleter
-{
-    void operator()(xsltStylesheet* style) const { xsltFreeStylesheet(style); }
-};
 struct TransformContextDeleter
 {
     void operator()(xsltTransformContext* context) const { xsltFreeTransformContext(context); }
@@ -49,13 +39,10 @@ struct SecurityPrefsDeleter
     void operator()(xsltSecurityPrefs* prefs) const { xsltFreeSecurityPrefs(prefs); }
 };
 
-using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
-using XPathContextPtr = std::unique_ptr<xmlXPathContext, XPathContextDeleter>;
 using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
 using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
 using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
-using StylesheetPtr = std::unique_ptr<xsltStylesheet, StylesheetDeleter>;
 using TransformContextPtr = std::unique_ptr<xsltTransformContext, TransformContextDeleter>;
 using SecurityPrefsPtr = std::unique_ptr<xsltSecurityPrefs, SecurityPrefsDeleter>;
 

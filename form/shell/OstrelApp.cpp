@@ -4,18 +4,13 @@
 #include "form/shell/MainFrame.h"
 #include "form/shell/ResScheme.h"
 #include "form/shell/ShellRules.h"
-
-#include <unistd.h>
+#include "form/shell/WebEngineSetup.h"
 
 namespace ostrel {
 
 void COstrelApp::PrepareProcess()
 {
-    // The browser engine cannot sandbox its page processes under the super-user; it refuses to
-    // start there unless told to run without the sandbox.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     RegisterResScheme();
 }
 

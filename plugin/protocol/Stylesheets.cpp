@@ -1,5 +1,8 @@
 #include "plugin/protocol/Stylesheets.h"
 
+#include <map>
+#include <mutex>
+
 namespace quendel {
 
 namespace {
@@ -101,6 +104,22 @@ std::string RaRequestStylesheet(std::string_view client)
     text += "</Commercial></Body></Request></TIVRA>";
     text += kStylesheetTail;
     return text;
+}
+
+std::shared_ptr<const TXmlStylesheet> CompiledStylesheet(const std::string& text)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const TXmlStylesheet>, std::less<>> compiled;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = compiled.find(text); it != compiled.end()) {
+        return it->second;
+    }
+    auto stylesheet = std::make_shared<TXmlStylesheet>();
+    if (!stylesheet->Compile(text)) {
+        return nullptr;
+    }
+    compiled.emplace(text, stylesheet);
+    return stylesheet;
 }
 
 } // namespace quendel

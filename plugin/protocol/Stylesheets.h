@@ -3,6 +3,9 @@
 // another without separators; only the answer language and the generator identifier vary.
 #pragma once
 
+#include "xml/TXml.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +31,12 @@ std::string PutReqSecondStylesheet(std::string_view language, bool forceCreate);
 /// The RA certificate request: TIVRA/Request of type CertificateRequest for the given client
 /// (generator identifier), with copies of AdditionalData/Request and AdditionalData/User.
 std::string RaRequestStylesheet(std::string_view client);
+
+/// The style sheet of this text, compiled on first use and kept for the life of the process (the
+/// texts built here vary only with the answer language, ForceCreate and the generator
+/// identifier, so there are a few). Null when the text does not compile. The cache may be used
+/// from any thread.
+std::shared_ptr<const TXmlStylesheet> CompiledStylesheet(const std::string& text);
 
 /// Text with the five markup characters written as entity references, for element text and
 /// attribute values of documents built as text.

@@ -2,6 +2,8 @@
 // style sheets that try to read or write files or reach the network.
 #include "xml/TXml.h"
 
+#include "XmlBytes.h"
+
 #include "TestPaths.h"
 #include "platform/Encoding.h"
 #include "tests/support/TempDir.h"
@@ -22,16 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-TXmlBytes Bytes(const std::string& text)
-{
-    return TXmlBytes(text.begin(), text.end());
-}
-
-std::string Str(const TXmlBytes& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
 
 const char* const kSecret = "TOP-SECRET-CONTENT-4711";
 

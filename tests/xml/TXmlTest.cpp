@@ -2,6 +2,8 @@
 // flavours.
 #include "xml/TXml.h"
 
+#include "XmlBytes.h"
+
 #include "TestPaths.h"
 #include "platform/Encoding.h"
 #include "tests/support/TempDir.h"
@@ -18,16 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-TXmlBytes Bytes(const std::string& text)
-{
-    return TXmlBytes(text.begin(), text.end());
-}
-
-std::string Str(const TXmlBytes& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
 
 std::string ReadFile(const fs::path& path)
 {

@@ -105,85 +105,64 @@ function isRFC822ValidEmail(text)
     return new RegExp("^" + addrSpec + "$").test(text);
 }
 
-// An empty e-mail address passes; any other value must be an RFC 822 address.
-function CheckValidEmailByID(id)
+// Runs one check on the control `id`: `problem` gives the message for its value, or "" when the
+// value passes. A failing control is marked (and focused when `focus` is true) and the message
+// follows once the page has painted it. A missing control is a fault of the page, reported with
+// `internal` and the id.
+function CheckControl(id, internal, focus, problem)
 {
     var element = document.getElementById(id);
     if (!element) {
-        alert(MSG_INTERNAL + id);
+        alert(internal + id);
         return false;
     }
-    if (element.value == "")
+    var message = problem(element.value);
+    if (message == "")
         return true;
-    if (isRFC822ValidEmail(element.value))
-        return true;
-    MarkError(element, false);
-    ShowMessage(MSG_EMAIL);
+    MarkError(element, focus);
+    ShowMessage(message);
     return false;
+}
+
+// An empty e-mail address passes; any other value must be an RFC 822 address.
+function CheckValidEmailByID(id)
+{
+    return CheckControl(id, MSG_INTERNAL, false, function (value) {
+        return value == "" || isRFC822ValidEmail(value) ? "" : MSG_EMAIL;
+    });
 }
 
 // The revocation password: 4 to 32 characters, letters A-Z, a-z and digits only.
 function ChallengePasswordCheck(id)
 {
-    var element = document.getElementById(id);
-    if (!element) {
-        alert(MSG_INTERNAL + id);
-        return false;
-    }
-    var message = "";
-    try {
-        var value = element.value;
-        if (value.length < 4 || value.length > 32)
-            message = MSG_PASSWD_LENGTH;
-        else if (!/^[A-Za-z0-9]+$/.test(value))
-            message = MSG_PASSWD_CHARS;
-    } catch (error) {
-        message = MSG_INTERNAL + ", " + (error && error.message ? error.message : error);
-    }
-    if (message == "")
-        return true;
-    MarkError(element, true);
-    ShowMessage(message);
-    return false;
+    return CheckControl(id, MSG_INTERNAL, true, function (value) {
+        try {
+            if (value.length < 4 || value.length > 32)
+                return MSG_PASSWD_LENGTH;
+            return /^[A-Za-z0-9]+$/.test(value) ? "" : MSG_PASSWD_CHARS;
+        } catch (error) {
+            return MSG_INTERNAL + ", " + (error && error.message ? error.message : error);
+        }
+    });
 }
 
 // A mobile phone number in international form: "+" and 2 to 15 digits; a Czech or Slovak
 // number ("+420", "+421") has exactly 12 digits. An empty value passes.
 function PhoneNumCheck(id)
 {
-    var element = document.getElementById(id);
-    if (!element) {
-        alert(MSG_INTERNAL + id);
-        return false;
-    }
-    var value = element.value;
-    if (value == "")
-        return true;
-    var valid;
-    if (value.indexOf("+420") == 0 || value.indexOf("+421") == 0)
-        valid = /^\+[0-9]{12}$/.test(value);
-    else
-        valid = /^\+[0-9]{2,15}$/.test(value);
-    if (valid)
-        return true;
-    MarkError(element, false);
-    ShowMessage(MSG_PHONE);
-    return false;
+    return CheckControl(id, MSG_INTERNAL, false, function (value) {
+        var domestic = value.indexOf("+420") == 0 || value.indexOf("+421") == 0;
+        var pattern = domestic ? /^\+[0-9]{12}$/ : /^\+[0-9]{2,15}$/;
+        return value == "" || pattern.test(value) ? "" : MSG_PHONE;
+    });
 }
 
 // The CIF: exactly 6 letters A-Z, a-z or digits.
 function CheckAppid(id)
 {
-    var element = document.getElementById(id);
-    if (!element) {
-        alert(MSG_INTERNAL_CIF + id);
-        return false;
-    }
-    if (/^[A-Za-z0-9]{6}$/.test(element.value))
-        return true;
-    MarkError(element, false);
-    ShowMessage(MSG_CIF);
-    return false;
+    return CheckControl(id, MSG_INTERNAL_CIF, false, function (value) {
+        return /^[A-Za-z0-9]{6}$/.test(value) ? "" : MSG_CIF;
+    });
 }
 
 // The select element that a list function fills: the one around the script element that

@@ -2,6 +2,7 @@
 #
 #   quendel_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
 #   quendel_add_qttest(NAME SOURCES a.cpp LIBS ... [LABELS l])   # Qt Test, offscreen
+#   quendel_add_fuzzer(NAME SOURCES a.cpp LIBS ...)               # libFuzzer, QUENDEL_FUZZ only
 include(GoogleTest)
 
 set(QUENDEL_GUI_TEST_ENV
@@ -40,4 +41,22 @@ function(quendel_add_qttest name)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_tests_properties(${name} PROPERTIES LABELS "gui;${T_LABELS}" ENVIRONMENT "${QUENDEL_GUI_TEST_ENV}"
     TIMEOUT 300)
+endfunction()
+
+# A libFuzzer target in <build>/fuzz, with the address and undefined-behaviour sanitizers. Only
+# with QUENDEL_FUZZ and clang; not run by CTest (see tests/fuzz/*.cmake for how to run them).
+function(quendel_add_fuzzer name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QUENDEL_FUZZ)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(WARNING "QUENDEL_FUZZ needs clang; ${name} is not built")
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()

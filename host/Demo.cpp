@@ -22,6 +22,9 @@ constexpr const char* DEMO_ACTIVATED_CIF = "111111";
 /// Polling period of the demo, seconds: a request is ready after three polls.
 constexpr int DEMO_POLL_SECONDS = 2;
 constexpr const char* FORM_PROGRAM_NAME = "ostrel";
+/// The demo's language: the plug-in's (DEF_LANGDLL_CODE) and the form program's.
+constexpr const char* DEMO_PLUGIN_LANGUAGE = "EN";
+constexpr const char* DEMO_FORM_LANGUAGE = "en";
 
 msssim::ServiceRequestSeed Seed(const TDemoServiceRequest& request)
 {
@@ -90,7 +93,7 @@ bool THostDemo::Start(HostOptions& options, QString& error)
     QTextStream out(&file);
     out << "; rahost --demo: configuration for the MSS simulator inside rahost\n"
         << "[GENERAL]\n"
-        << "DEF_LANGDLL_CODE=EN\n"
+        << "DEF_LANGDLL_CODE=" << DEMO_PLUGIN_LANGUAGE << '\n'
         << "[OPTIONS]\n"
         << "OPT_LOGGING=1\n"
         << "OPT_LOG_DEBUG=0\n"
@@ -113,6 +116,39 @@ bool THostDemo::Start(HostOptions& options, QString& error)
         return false;
     }
     options.configPath = ConfigPath();
+
+    // The plug-in passes the form program no language; the form program takes it from the
+    // definition file in its current directory, which it inherits from the host. So the demo
+    // works in its folder, with a definition file there that names the demo's language.
+    if (!WriteFormDefinition(error))
+        return false;
+    for (QString* path :
+         {&options.formProgramDir, &options.pluginPath, &options.certificateFile, &options.keyFile})
+        if (!path->isEmpty())
+            *path = QFileInfo(*path).absoluteFilePath();
+    m_previousCurrentDir = QDir::currentPath();
+    if (!QDir::setCurrent(m_dir.path())) {
+        error = QStringLiteral("cannot work in %1").arg(m_dir.path());
+        m_previousCurrentDir.clear();
+        return false;
+    }
+    return true;
+}
+
+bool THostDemo::WriteFormDefinition(QString& error) const
+{
+    QFile file(m_dir.filePath(QStringLiteral("ostrel.xml")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                           "<!-- rahost --demo: the form program in the demo's language -->\n"
+                           "<Ostrel>\n  <language>%1</language>\n</Ostrel>\n")
+                .arg(QString::fromLatin1(DEMO_FORM_LANGUAGE))
+                .toUtf8()) < 0 ||
+        !file.flush()) {
+        error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+        return false;
+    }
     return true;
 }
 
@@ -120,6 +156,10 @@ void THostDemo::Stop()
 {
     if (m_server)
         m_server->Stop();
+    if (!m_previousCurrentDir.isEmpty()) {
+        QDir::setCurrent(m_previousCurrentDir);
+        m_previousCurrentDir.clear();
+    }
 }
 
 QString THostDemo::ConfigPath() const
@@ -148,15 +188,6 @@ QString THostDemo::WelcomeText(const HostOptions& options) const
         out << "\n  " << QString::fromStdString(request.number) << " - "
             << QString::fromStdString(request.description);
     return text;
-}
-
-QString DemoUsage()
-{
-    return QStringLiteral(
-        "       rahost --demo [--form-dir DIR] [--plugin FILE]\n"
-        "\n"
-        "With --demo rahost starts an MSS simulator inside itself on a free loopback port,\n"
-        "writes a configuration for it into a temporary folder and opens its window.\n");
 }
 
 int RunHostDemo(const HostOptions& options)

@@ -1,7 +1,8 @@
 // rahost --demo: everything a new user needs to see an activation and a reactivation on this
 // machine alone. The MSS simulator runs inside rahost on a free loopback port with its own CA;
 // a host configuration for it is written into a temporary folder (the CA file is named, server
-// certificates are checked); the form program is taken from rahost's own folder.
+// certificates are checked); the form program is taken from rahost's own folder and finds a
+// definition file in the demo's language in the folder the demo works in.
 #pragma once
 
 #include "host/HostOptions.h"
@@ -35,11 +36,12 @@ public:
     THostDemo(const THostDemo&) = delete;
     THostDemo& operator=(const THostDemo&) = delete;
 
-    /// Starts the simulator and writes the configuration; sets the configuration path of
-    /// `options` (the form-program directory and the plug-in stay as given). Returns false with
-    /// `error` when the simulator cannot start or the file cannot be written.
+    /// Starts the simulator, writes the configuration and the form program's definition file
+    /// and makes the demo's folder the current directory until Stop; sets the configuration path
+    /// of `options` and makes its other paths absolute. Returns false with `error` when the
+    /// simulator cannot start or a file cannot be written.
     bool Start(HostOptions& options, QString& error);
-    /// Stops the simulator.
+    /// Stops the simulator and goes back to the current directory of before.
     void Stop();
 
     /// The text that tells the user what the demo server offers: its address, the CIF it treats
@@ -51,13 +53,13 @@ public:
     msssim::MssSimulator* Server() const { return m_server.get(); }
 
 private:
+    bool WriteFormDefinition(QString& error) const;
+
     QTemporaryDir m_dir;
+    QString m_previousCurrentDir;
     std::unique_ptr<msssim::MssSimulator> m_server;
     std::vector<TDemoServiceRequest> m_serviceRequests;
 };
-
-/// Lines for rahost's usage text.
-QString DemoUsage();
 
 /// Runs the host window on a started demo (the application object must exist) until it is
 /// closed; returns the exit code, 1 when the demo cannot start.

@@ -2,7 +2,55 @@
 
 #include "host/THostSession.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
 namespace {
+
+// Answers the first dialog that asks for a text (the reactivation's question for the service
+// request number) as an operator would: the text goes into its field and its default button is
+// pressed. Dialogs that only show texts (read-only fields, message boxes) are left alone.
+class TTextAnswer : public QObject
+{
+public:
+    explicit TTextAnswer(QString text) : m_text(std::move(text))
+    {
+        if (!m_text.isEmpty())
+            qApp->installEventFilter(this);
+    }
+    ~TTextAnswer() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = event->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
+        QLineEdit* field = dialog ? dialog->findChild<QLineEdit*>() : nullptr;
+        if (!field || field->isReadOnly())
+            return false;
+        qApp->removeEventFilter(this);
+        // The dialog is shown before its modal loop runs; the answer comes from inside the loop.
+        QTimer::singleShot(0, this, [dialog = QPointer<QDialog>(dialog), field, this] {
+            if (!dialog)
+                return;
+            field->setText(m_text);
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                if (button->isDefault()) {
+                    button->click();
+                    return;
+                }
+            }
+            dialog->accept();
+        });
+        return false;
+    }
+
+private:
+    QString m_text;
+};
 
 // The host window of the command-line mode: log lines and status texts go to a stream.
 class THostConsole : public IHostWindow
@@ -31,6 +79,7 @@ private:
 int RunCommandLine(const HostOptions& options, std::ostream& err)
 {
     THostConsole console(err);
+    TTextAnswer answer(options.requestNumber);
     THostSession session;
     std::string error;
     if (!session.Start(options, &console, error)) {

@@ -5,30 +5,39 @@
 #include "host/HostOptions.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <iostream>
 
 int main(int argc, char* argv[])
 {
+    // The command line is read before the application object exists: help, version and usage
+    // errors need no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    HostOptions options;
+    QString error;
+    THostRequest request = THostRequest::Run;
+    if (!ParseHostOptions(arguments, programDir, options, error, request)) {
+        std::cerr << "rahost: " << error.toStdString() << " (see rahost --help)\n";
+        return HOST_EXIT_USAGE;
+    }
+    if (request == THostRequest::Help) {
+        std::cout << HostUsage().toStdString();
+        return HOST_EXIT_OK;
+    }
+    if (request == THostRequest::Version) {
+        std::cout << HostVersion().toStdString();
+        return HOST_EXIT_OK;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rahost"));
     QApplication::setApplicationDisplayName(QStringLiteral("rahost"));
-
-    HostOptions options;
-    QString error;
-    bool help = false;
-    QStringList arguments = QApplication::arguments().mid(1);
-    const bool demo = arguments.removeAll(QStringLiteral("--demo")) > 0;
-    if (!ParseHostOptions(arguments, QApplication::applicationDirPath(), options, error, help)) {
-        std::cerr << "rahost: " << error.toStdString() << "\n\n"
-                  << HostUsage().toStdString() << DemoUsage().toStdString();
-        return HOST_EXIT_FAILED;
-    }
-    if (help) {
-        std::cout << HostUsage().toStdString() << DemoUsage().toStdString();
-        return HOST_EXIT_OK;
-    }
-    if (demo)
+    QApplication::setDesktopFileName(QStringLiteral("org.quendel.rahost"));
+    if (options.demo)
         return RunHostDemo(options);
     if (options.CommandLineMode())
         return RunCommandLine(options, std::cerr);

@@ -40,3 +40,19 @@ constexpr std::string_view TrimAscii(std::string_view text, std::string_view set
     const std::size_t last = text.find_last_not_of(set);
     return text.substr(first, last - first + 1);
 }
+
+/// The value of a base64 digit (A-Z a-z 0-9 + /), -1 for any other byte.
+constexpr int Base64DigitValue(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}

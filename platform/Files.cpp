@@ -1,40 +1,17 @@
 #include "platform/Files.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Owner of a POSIX file descriptor.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    // Closes now and reports whether the close succeeded (write errors may surface here).
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 int OpenRetrying(const char* path, int flags, mode_t mode)
 {
@@ -43,6 +20,20 @@ int OpenRetrying(const char* path, int flags, mode_t mode)
         fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// Writes all of data to fd, continuing short writes; false with errno set on failure.
+bool WriteAll(int fd, const char* data, std::size_t length)
+{
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = ::write(fd, data + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 } // namespace
@@ -66,9 +57,8 @@ std::string CreateTempFile(std::string_view prefix)
     while (dir.size() > 1 && dir.back() == '/') {
         dir.pop_back();
     }
-    constexpr std::string_view suffix = ".tmp";
-    std::string path = dir + "/" + std::string(prefix) + "XXXXXX" + std::string(suffix);
-    const int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));
+    std::string path = dir + "/" + std::string(prefix) + "XXXXXX" + std::string(TempFileSuffix);
+    const int fd = ::mkstemps(path.data(), static_cast<int>(TempFileSuffix.size()));
     if (fd < 0) {
         SetLastPlatformErrorFromErrno(errno);
         return {};
@@ -95,7 +85,7 @@ bool FileSizeOf(const std::string& path, uint64_t& size)
         SetLastPlatformError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    FileDescriptor fd(OpenRetrying(path.c_str(), O_RDONLY, 0));
+    TFileDescriptor fd(OpenRetrying(path.c_str(), O_RDONLY, 0));
     if (fd.Get() < 0) {
         SetLastPlatformErrorFromErrno(errno);
         return false;
@@ -139,7 +129,7 @@ bool WriteBytesToFile(const std::string& path, const char* data, std::size_t len
         return false;
     }
     const int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
-    FileDescriptor fd(OpenRetrying(path.c_str(), flags, 0666));
+    TFileDescriptor fd(OpenRetrying(path.c_str(), flags, 0666));
     if (fd.Get() < 0) {
         SetLastPlatformErrorFromErrno(errno);
         return false;
@@ -170,6 +160,26 @@ bool WriteBytesToFile(const std::string& path, const char* data, std::size_t len
     return written;
 }
 
+bool WritePrivateFile(const std::string& path, const char* data, std::size_t length)
+{
+    if (path.empty() || (data == nullptr && length != 0)) {
+        SetLastPlatformError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    TFileDescriptor fd(
+        OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
+    // A file that existed keeps its mode through O_TRUNC; it is narrowed before anything is
+    // written into it.
+    const bool ok = fd.Get() >= 0 && ::fchmod(fd.Get(), S_IRUSR | S_IWUSR) == 0 &&
+                    WriteAll(fd.Get(), data, length);
+    const int savedErrno = errno;
+    if (!fd.Close() || !ok) {
+        SetLastPlatformErrorFromErrno(ok ? errno : savedErrno);
+        return false;
+    }
+    return true;
+}
+
 bool ReplaceFileAtomically(const std::string& path, const char* data, std::size_t length)
 {
     const std::size_t slash = path.rfind('/');
@@ -182,7 +192,7 @@ bool ReplaceFileAtomically(const std::string& path, const char* data, std::size_
     // Beside the target, so that the rename stays within one file system.
     std::string temporary =
         directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    TFileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.Get() < 0) {
         SetLastPlatformErrorFromErrno(errno);
         return false;
@@ -190,14 +200,7 @@ bool ReplaceFileAtomically(const std::string& path, const char* data, std::size_
     // mkostemp creates the file with mode 0600 whatever the umask; fchmod keeps it so should the
     // C library ever differ.
     bool ok = ::fchmod(fd.Get(), S_IRUSR | S_IWUSR) == 0;
-    for (std::size_t done = 0; ok && done < length;) {
-        const ssize_t n = ::write(fd.Get(), data + done, length - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n >= 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
+    ok = ok && WriteAll(fd.Get(), data, length);
     ok = ok && ::fsync(fd.Get()) == 0;
     const int savedErrno = errno;
     ok = fd.Close() && ok;
@@ -212,7 +215,68 @@ bool ReplaceFileAtomically(const std::string& path, const char* data, std::size_
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    // A process killed between mkostemp and rename left its temporary (with all it held) beside
+    // the target; an hour is far beyond any write of ours.
+    const std::string prefix = "." + name + ".";
+    RemoveStaleFiles(
+        directory, [&prefix](std::string_view entry) { return IsTemporaryName(entry, prefix, ""); },
+        std::chrono::system_clock::now() - StaleReplaceAge);
     return true;
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix, std::string_view suffix)
+{
+    constexpr std::size_t uniqueLength = 6;
+    if (name.size() != prefix.size() + uniqueLength + suffix.size() ||
+        name.substr(0, prefix.size()) != prefix ||
+        name.substr(prefix.size() + uniqueLength) != suffix) {
+        return false;
+    }
+    for (const char c : name.substr(prefix.size(), uniqueLength)) {
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t RemoveStaleFiles(const std::string& directory,
+                             const std::function<bool(std::string_view)>& isOurs,
+                             std::chrono::system_clock::time_point olderThan)
+{
+    const int dirFd =
+        OpenRetrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (dirFd < 0) {
+        return 0;
+    }
+    DIR* listing = ::fdopendir(dirFd);
+    if (listing == nullptr) {
+        ::close(dirFd);
+        return 0;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> owner(listing, ::closedir);
+    const uid_t me = ::geteuid();
+    const auto limit = std::chrono::system_clock::to_time_t(olderThan);
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == ".." || !isOurs(name)) {
+            continue;
+        }
+        struct stat info
+        {
+        };
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_uid != me || info.st_mtime >= limit) {
+            continue;
+        }
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool RemoveFile(const std::string& path)

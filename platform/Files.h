@@ -1,6 +1,7 @@
 // Small file operations over POSIX, reporting failures through the last platform error.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,9 @@ inline constexpr std::size_t MaxWritePiece = 65535;
 
 /// The directory for temporary files: $TMPDIR when set and not empty, else "/tmp".
 std::string TempDirectory();
+
+/// Name ending of the files that CreateTempFile makes.
+inline constexpr std::string_view TempFileSuffix = ".tmp";
 
 /// Creates a new, empty, uniquely named file "<dir>/<prefix>XXXXXX.tmp" with mode 0600 in
 /// TempDirectory() and returns its path; an empty text on failure. A prefix containing '/' is
@@ -36,11 +40,32 @@ bool WriteInPieces(const char* data, std::size_t length, std::size_t maxPiece,
 /// failing write and returns false.
 bool WriteBytesToFile(const std::string& path, const char* data, std::size_t length, bool append);
 
+/// Writes data to the file at path, readable and writable by its owner only (mode 0600, also
+/// for a file that existed with another mode), for files that carry personal data. A symbolic
+/// link at path is not followed. False with the last platform error on failure.
+bool WritePrivateFile(const std::string& path, const char* data, std::size_t length);
+
 /// Replaces the file at path with data so that path holds either its old content or the whole
-/// new one: the data go to a hidden temporary file beside the target (mode 0600, for files that
-/// carry personal data), are synced, and the file is renamed over the target. On any failure the
-/// temporary file is removed, the target is untouched and the last platform error is set.
+/// new one: the data go to a hidden temporary file ".<name>.XXXXXX" beside the target (mode
+/// 0600, for files that carry personal data), are synced, and the file is renamed over the
+/// target. On any failure the temporary file is removed, the target is untouched and the last
+/// platform error is set. After a success, the temporaries of the same target that a killed
+/// process left and that are older than StaleReplaceAge are removed (see RemoveStaleFiles).
 bool ReplaceFileAtomically(const std::string& path, const char* data, std::size_t length);
+
+/// Age from which a hidden temporary of ReplaceFileAtomically counts as left behind.
+inline constexpr std::chrono::hours StaleReplaceAge{1};
+
+/// True when name is prefix, then the six letters or digits that mkstemp() puts in place of
+/// "XXXXXX", then suffix: a name that a temporary-file call with that pattern made.
+bool IsTemporaryName(std::string_view name, std::string_view prefix, std::string_view suffix);
+
+/// Removes the regular files directly in directory that belong to the calling user, whose name
+/// isOurs accepts and that were last modified before olderThan. Symbolic links, other users'
+/// files and names not accepted are never touched. Returns the number of files removed.
+std::size_t RemoveStaleFiles(const std::string& directory,
+                             const std::function<bool(std::string_view)>& isOurs,
+                             std::chrono::system_clock::time_point olderThan);
 
 /// Removes the file at path. False (with the last platform error) when it cannot be removed.
 bool RemoveFile(const std::string& path);

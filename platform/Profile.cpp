@@ -1,11 +1,14 @@
 #include "platform/Profile.h"
 
 #include "platform/AsciiText.h"
+#include "platform/FileDescriptor.h"
 
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,19 +44,81 @@ std::string_view StripQuotes(std::string_view value)
     return value;
 }
 
-// Finds the raw (trimmed, still quoted) value of key in the first section named section.
-std::optional<std::string> FindValue(std::string_view section, std::string_view key,
-                                     const std::string& path)
+// Reads the file at path into content when it is a regular file of at most the limit. The kind
+// is looked at before the file is opened, so that a FIFO or device is never opened at all, and
+// again on the open descriptor, in case the path was swapped in between.
+ProfileFileState ReadProfileFile(const std::string& path, std::string& content)
 {
-    if (path.empty() || key.empty()) {
+    content.clear();
+    if (path.empty())
+        return ProfileFileState::Missing;
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ProfileFileState::Missing
+                                                   : ProfileFileState::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return ProfileFileState::NotRegular;
+    if (static_cast<uint64_t>(info.st_size) > ProfileMaxFileSize)
+        return ProfileFileState::TooLarge;
+
+    int opened = -1;
+    do {
+        opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    TFileDescriptor fd(opened);
+    if (fd.Get() < 0)
+        return errno == ENOENT ? ProfileFileState::Missing : ProfileFileState::Unreadable;
+    if (::fstat(fd.Get(), &info) != 0)
+        return ProfileFileState::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return ProfileFileState::NotRegular;
+
+    // A file that grows while it is read stops at one byte past the limit.
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    char piece[65536];
+    while (content.size() <= ProfileMaxFileSize) {
+        const ssize_t n = ::read(fd.Get(), piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            content.clear();
+            return ProfileFileState::Unreadable;
+        }
+        if (n == 0)
+            break;
+        content.append(piece, static_cast<std::size_t>(n));
+    }
+    if (content.size() > ProfileMaxFileSize) {
+        content.clear();
+        return ProfileFileState::TooLarge;
+    }
+    return ProfileFileState::Read;
+}
+
+// The next line of rest (without its end), moving rest past the line end: LF, CR+LF or CR.
+std::string_view NextLine(std::string_view& rest)
+{
+    const std::size_t end = rest.find_first_of("\r\n");
+    const std::string_view line = rest.substr(0, end);
+    if (end == std::string_view::npos) {
+        rest = {};
+    } else {
+        const std::size_t after =
+            rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? end + 2 : end + 1;
+        rest.remove_prefix(after);
+    }
+    return line;
+}
+
+// Finds the raw (trimmed, still quoted) value of key in the first section named section.
+std::optional<std::string_view> FindValue(std::string_view content, std::string_view section,
+                                          std::string_view key)
+{
+    if (key.empty()) {
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
     std::string_view rest(content);
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
         rest.remove_prefix(3);
@@ -63,9 +128,7 @@ std::optional<std::string> FindValue(std::string_view section, std::string_view 
     bool inSection = false;
     bool sectionSeen = false;
     while (!rest.empty()) {
-        const std::size_t eol = rest.find('\n');
-        std::string_view line = Trim(rest.substr(0, eol));
-        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        const std::string_view line = Trim(NextLine(rest));
         if (line.empty() || line.front() == ';') {
             continue;
         }
@@ -89,7 +152,7 @@ std::optional<std::string> FindValue(std::string_view section, std::string_view 
             continue;
         }
         if (EqualsNoCaseAscii(Trim(line.substr(0, equals)), wantedKey)) {
-            return std::string(Trim(line.substr(equals + 1)));
+            return Trim(line.substr(equals + 1));
         }
     }
     return std::nullopt;
@@ -97,15 +160,52 @@ std::optional<std::string> FindValue(std::string_view section, std::string_view 
 
 } // namespace
 
-std::string ProfileString(std::string_view section, std::string_view key,
-                          std::string_view defaultValue, const std::string& path)
+const char* ProfileFileStateText(ProfileFileState state)
 {
-    if (const auto value = FindValue(section, key, path)) {
+    switch (state) {
+    case ProfileFileState::Read:
+        return "read";
+    case ProfileFileState::Missing:
+        return "missing";
+    case ProfileFileState::NotRegular:
+        return "not a regular file";
+    case ProfileFileState::TooLarge:
+        return "larger than 1 MiB";
+    case ProfileFileState::Unreadable:
+        return "cannot be read";
+    }
+    return "unknown";
+}
+
+TProfileFile::TProfileFile(const std::string& path)
+{
+    m_state = ReadProfileFile(path, m_content);
+}
+
+std::string TProfileFile::String(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue) const
+{
+    if (const auto value = FindValue(m_content, section, key)) {
         return CutToBuffer(StripQuotes(*value));
     }
     // Only trailing blanks are cut from a default.
     defaultValue = defaultValue.substr(0, defaultValue.find_last_not_of(PROFILE_BLANKS) + 1);
     return CutToBuffer(defaultValue);
+}
+
+int TProfileFile::Int(std::string_view section, std::string_view key, int defaultValue) const
+{
+    const std::string text = String(section, key, "");
+    if (text.empty()) {
+        return defaultValue;
+    }
+    return ProfileParseInt(text);
+}
+
+std::string ProfileString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue, const std::string& path)
+{
+    return TProfileFile(path).String(section, key, defaultValue);
 }
 
 int ProfileParseInt(std::string_view text)
@@ -148,9 +248,5 @@ int ProfileParseInt(std::string_view text)
 int ProfileInt(std::string_view section, std::string_view key, int defaultValue,
                const std::string& path)
 {
-    const std::string text = ProfileString(section, key, "", path);
-    if (text.empty()) {
-        return defaultValue;
-    }
-    return ProfileParseInt(text);
+    return TProfileFile(path).Int(section, key, defaultValue);
 }

@@ -6,6 +6,10 @@
 //   ; comment          ; lines starting with ';' are ignored
 //
 // Only the first section with a given name is searched, and in it the first matching key wins.
+// A line ends at LF, CR+LF or a lone CR (files written on old systems).
+//
+// Only a regular file of at most ProfileMaxFileSize bytes is read. A directory, FIFO, device or
+// a larger file reads as a missing one; the state tells the caller why, for its log.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +19,42 @@
 /// Size of the value buffer the readers emulate: a value is cut to ProfileBufferSize - 1 bytes
 /// (never inside a UTF-8 sequence).
 inline constexpr std::size_t ProfileBufferSize = 260;
+
+/// Largest profile file that is read (1 MiB); configuration files are a few kilobytes.
+inline constexpr std::size_t ProfileMaxFileSize = 1024 * 1024;
+
+/// What was found at a profile file's path.
+enum class ProfileFileState
+{
+    Read,       ///< a regular file, read whole
+    Missing,    ///< nothing there (or an empty path)
+    NotRegular, ///< a directory, FIFO, device or socket: not opened
+    TooLarge,   ///< more than ProfileMaxFileSize bytes: not read
+    Unreadable, ///< there, but it could not be looked at, opened or read
+};
+
+/// A short English phrase for a state, for a log line ("not a regular file", ...).
+const char* ProfileFileStateText(ProfileFileState state);
+
+/// One profile file, read once. Every state but Read reads as an empty file, so that every key
+/// falls back to its default. Never blocks on a FIFO and never reads more than the limit.
+class TProfileFile
+{
+public:
+    explicit TProfileFile(const std::string& path);
+
+    ProfileFileState State() const { return m_state; }
+
+    /// As ProfileString, from this file's text.
+    std::string String(std::string_view section, std::string_view key,
+                       std::string_view defaultValue) const;
+    /// As ProfileInt, from this file's text.
+    int Int(std::string_view section, std::string_view key, int defaultValue) const;
+
+private:
+    ProfileFileState m_state = ProfileFileState::Missing;
+    std::string m_content;
+};
 
 /// Value of key in section of the file at path. Returns defaultValue (trailing blanks removed,
 /// cut to the buffer) when the file, the section or the key is missing, or the key is empty.

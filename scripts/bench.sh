@@ -15,7 +15,7 @@ if [ "${1:-}" != "--no-build" ]; then
   cmake --build "$build" --target putreq_bench getreq_bench transfer_bench ostrel_bench polling_bench
 fi
 for tool in valgrind Xvfb; do
-  command -v "$tool" >/dev/null || { echo "bench.sh: $tool is missing (scripts/packages.txt)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "bench.sh: $tool is missing (scripts/packages-test.txt)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/packages.txt that are not installed yet.
+# Installs the Debian packages of the named lists that are not installed yet:
+#   deps.sh build          scripts/packages-build.txt: building and running
+#   deps.sh build test     and scripts/packages-test.txt: tests, benchmarks, package checks
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | grep -v '^\s*$')
+[ $# -gt 0 ] || set -- build
+wanted=()
+for list in "$@"; do
+  [ -f "$here/packages-$list.txt" ] || { echo "deps.sh: no package list '$list'" >&2; exit 64; }
+  mapfile -t -O "${#wanted[@]}" wanted < <(grep -v '^\s*#' "$here/packages-$list.txt" | grep -v '^\s*$')
+done
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -67,4 +67,15 @@ QString ProgramDirectory()
     return target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
 }
 
+bool IsMandatoryWithStates(const std::vector<FieldState>& states, const QString& fieldId,
+                           bool mandatoryAsShipped)
+{
+    bool mandatory = mandatoryAsShipped;
+    for (const FieldState& state : states) {
+        if (state.mandatoryGiven && state.fieldId == fieldId)
+            mandatory = state.mandatory != 0;
+    }
+    return mandatory;
+}
+
 } // namespace ostrel

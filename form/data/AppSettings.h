@@ -26,6 +26,12 @@ struct FieldState
     bool operator==(const FieldState&) const = default;
 };
 
+/// Whether the data page requires a value in element `fieldId` once `states` are applied: as
+/// shipped (`mandatoryAsShipped`) unless records that give the mandatory attribute say
+/// otherwise, the last of them winning.
+bool IsMandatoryWithStates(const std::vector<FieldState>& states, const QString& fieldId,
+                           bool mandatoryAsShipped);
+
 /// The settings record; one per process (AppSettings()).
 class TAppSettings
 {

@@ -6,16 +6,21 @@
 #include "form/data/DefinitionFile.h"
 #include "form/data/MessageBoxes.h"
 #include "form/data/OutputXml.h"
+#include "form/model/RequestFields.h"
 #include "form/res/LangString.h"
 #include "form/res/StringTable.h"
 #include "form/shell/BusyWindow.h"
+#include "form/shell/LockKeys.h"
 #include "form/shell/OstrelView.h"
+#include "form/shell/PageNames.h"
 #include "form/shell/ToolBar24.h"
+#include "platform/QtTranslations.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
@@ -25,6 +30,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QWindow>
 
 namespace ostrel {
 
@@ -42,9 +48,8 @@ const QString kNumId = QStringLiteral("59138");       // Num Lock indicator
 // Width of the request indicator pane in pixels.
 constexpr int kRequestPaneWidth = 450;
 
-// Lock states in the modifier mask that the X11 platform reports with key events.
-constexpr quint32 kX11LockMask = 0x02;
-constexpr quint32 kX11NumLockMask = 0x10;
+// How long the start of work waits for the window system to map a window it has just shown.
+constexpr int kExposeWaitMs = 2000;
 
 // One check of DataCheck: the value's label (Czech identifier), flags and limit.
 struct ValueCheck
@@ -60,6 +65,28 @@ QString IdText(int id)
     return QString::number(id);
 }
 
+// Paints windows that have just been shown before work that keeps the event loop busy: the
+// window system must have mapped (exposed) a window before anything painted into it reaches the
+// screen; until then it stays black.
+void PaintShownWindows(std::initializer_list<QWidget*> windows)
+{
+    QDeadlineTimer deadline(kExposeWaitMs);
+    // Wakes the waits below while nothing else happens.
+    QTimer wake;
+    wake.start(10);
+    for (QWidget* window : windows) {
+        if (!window || !window->isVisible())
+            continue;
+        const QWindow* handle = window->windowHandle();
+        while (handle && !handle->isExposed() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+        window->repaint();
+    }
+    // What was painted goes to the window system now, not after the work.
+    QGuiApplication::sync();
+}
+
 } // namespace
 
 CMainFrame* AppMainWindow()
@@ -72,7 +99,8 @@ void SetAppMainWindow(CMainFrame* frame)
     g_mainWindow = frame;
 }
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame(std::function<std::optional<quint32>()> lockKeys)
+    : m_lockKeys(std::move(lockKeys))
 {
     setObjectName(IdText(IDR_MAINFRAME));
     // The window has no menu bar; its title is the first line of the frame's string.
@@ -124,7 +152,8 @@ void CMainFrame::CreateCommands()
         connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
         return action;
     };
-    m_back = make(ID_GO_BACK, QKeySequence());
+    // Alt+Left goes back, as everywhere else on this platform.
+    m_back = make(ID_GO_BACK, QKeySequence(Qt::ALT | Qt::Key_Left));
     m_refresh = make(ID_REFRESH, QKeySequence(Qt::Key_F5));
     m_home = make(ID_GO_HOME, QKeySequence(Qt::ALT | Qt::Key_Home));
     m_help = make(ID_HELP, QKeySequence(Qt::Key_F1));
@@ -173,7 +202,14 @@ void CMainFrame::CreateStatusBar()
     m_numPane->setMinimumWidth(lockWidth);
     bar->addPermanentWidget(m_capsPane);
     bar->addPermanentWidget(m_numPane);
-    // The lock states are known from the key events of this application only.
+    // The lock states as they are now, again whenever the program comes to the front (they may
+    // have changed in another program), and from every key event of this one in between.
+    ShowLockKeys();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    ShowLockKeys();
+            });
     qApp->installEventFilter(this);
 
     // The first idle moment names the kind of request.
@@ -247,13 +283,17 @@ void CMainFrame::StartRequest(const QString& browserVersion)
 
     if (AppMainWindow()) {
         BeginWaitCursor();
+        // Loaded before the language is chosen, so always in Czech.
+        m_busy->SetText(LoadLangString(IDS_PLEASE_WAIT));
         if (!m_busy->IsActive()) {
             m_busy->SetActive(true);
             m_busy->ShowBusy();
         }
-        // Loaded before the language is chosen, so always in Czech.
-        m_busy->SetText(LoadLangString(IDS_PLEASE_WAIT));
+        // The frame and the busy window are on the screen before the work below holds the
+        // event loop, however long the definition file takes.
+        PaintShownWindows({this, m_busy.get()});
     }
+    emit startOfWorkBegins();
 
     if (BrowserVersionTooOld(browserVersion)) {
         ShowError(FormatLangString(IDS_BROWSER_VERSION, {browserVersion}));
@@ -268,6 +308,10 @@ void CMainFrame::StartRequest(const QString& browserVersion)
     ParseCommandLine(settings);
     ApplyCommandLine(settings);
     SelectGuiLanguage(settings);
+    // Qt's own buttons and dialogs speak the operator's language too.
+    m_qtTexts.reset();
+    m_qtTexts =
+        std::make_unique<TInstalledTranslator>(LoadQtTranslation(PageLanguageCode(GuiLanguage())));
 
     if (AppMainWindow())
         HideBusyWindow();
@@ -304,8 +348,19 @@ int CMainFrame::DataCheck()
     m_request.TidyUp();
 
     const TDataRequest& r = m_request;
+    // The given name and the surname are mandatory fields of the data page (unless the
+    // definition file says otherwise): blanks alone count as empty here as on the page, where
+    // the common name made of them would hide an empty one behind the blank between them.
+    const std::vector<FieldState>& states = AppSettings().m_fieldStates;
+    const auto nameFlags = [&states](RequestField field) -> uint32_t {
+        return IsMandatoryWithStates(states, RequestFieldTable()[field].DomId(), true)
+                   ? CHECK_MANDATORY
+                   : 0;
+    };
     const ValueCheck checks[] = {
         {r.Value(RF_COUNTRY), IDS_LABEL_C, CHECK_MANDATORY | CHECK_COUNTRY_CODE, 0},
+        {r.Value(RF_NAME), IDS_LABEL_GIVEN_NAME, nameFlags(RF_NAME), 0},
+        {r.Value(RF_SURNAME), IDS_LABEL_SURNAME, nameFlags(RF_SURNAME), 0},
         {r.CommonNameOf(), IDS_LABEL_CN, CHECK_MANDATORY | CHECK_MAX_LENGTH, 64},
         {r.Value(RF_STATE), IDS_LABEL_ST, CHECK_MAX_LENGTH, 128},
         {r.LocalityOf(), IDS_LABEL_L, CHECK_MAX_LENGTH, 128},
@@ -335,13 +390,23 @@ int CMainFrame::DataCheck()
 
 int CMainFrame::CreateRequest()
 {
-    const int result = SaveRequestFile(AppSettings().m_outputPath, m_request);
+    const SaveOutcome outcome = TrySaveRequestFile(AppSettings().m_outputPath, m_request);
+    // A file that could not be written leaves the summary on screen with everything typed, so
+    // that the operator can try again; leaving then writes nothing, as before.
+    if (outcome == SaveOutcome::Failed)
+        return 0;
     if (CMainFrame* main = AppMainWindow())
         QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
-    return result;
+    return outcome == SaveOutcome::Written ? 1 : 0;
 }
 
 int CMainFrame::SaveRequestFile(const QString& path, const TDataRequest& data)
+{
+    return TrySaveRequestFile(path, data) == SaveOutcome::Written ? 1 : 0;
+}
+
+CMainFrame::SaveOutcome CMainFrame::TrySaveRequestFile(const QString& path,
+                                                       const TDataRequest& data)
 {
     QString target = path;
     if (target.isEmpty()) {
@@ -353,14 +418,14 @@ int CMainFrame::SaveRequestFile(const QString& path, const TDataRequest& data)
         dialog.setNameFilter(QtFileFilter(LoadLangString(IDS_SAVE_FILTER)));
         dialog.selectFile(ProposedRequestFileName(QDateTime::currentDateTime()));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return 0;
+            return SaveOutcome::Cancelled;
         target = dialog.selectedFiles().constFirst();
     }
     if (!WriteOutputXml(data, target)) {
         ShowError(LoadLangString(IDS_SAVE_FAILED));
-        return 0;
+        return SaveOutcome::Failed;
     }
-    return 1;
+    return SaveOutcome::Written;
 }
 
 void CMainFrame::BeginWaitCursor()
@@ -404,11 +469,23 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
         QGuiApplication::platformName() == QLatin1String("xcb")) {
-        const quint32 state = static_cast<QKeyEvent*>(event)->nativeModifiers();
-        m_capsPane->setText((state & kX11LockMask) ? QStringLiteral("CAP") : QString());
-        m_numPane->setText((state & kX11NumLockMask) ? QStringLiteral("NUM") : QString());
+        ShowLockKeys(static_cast<QKeyEvent*>(event)->nativeModifiers());
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::ShowLockKeys()
+{
+    if (!m_lockKeys)
+        return;
+    if (const std::optional<quint32> mask = m_lockKeys())
+        ShowLockKeys(*mask);
+}
+
+void CMainFrame::ShowLockKeys(quint32 x11Mask)
+{
+    m_capsPane->setText((x11Mask & kX11LockMask) ? QStringLiteral("CAP") : QString());
+    m_numPane->setText((x11Mask & kX11NumLockMask) ? QStringLiteral("NUM") : QString());
 }
 
 } // namespace ostrel

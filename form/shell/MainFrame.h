@@ -4,15 +4,19 @@
 #pragma once
 
 #include "form/model/DataRequest.h"
+#include "form/shell/LockKeys.h"
 #include "form/shell/ShellRules.h"
 
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
+class TInstalledTranslator;
 
 namespace ostrel {
 
@@ -25,7 +29,9 @@ class CMainFrame : public QMainWindow
     Q_OBJECT
 
 public:
-    CMainFrame();
+    /// `lockKeys` tells the state of the lock keys as an X11 modifier mask (nothing when it is
+    /// not known); by default the window system is asked.
+    explicit CMainFrame(std::function<std::optional<quint32>()> lockKeys = QueryX11ModifierMask);
     ~CMainFrame() override;
 
     /// Frame creation: the view, the icon, the toolbar, the status bar and the window's place
@@ -52,15 +58,27 @@ public:
     /// "URL_DATACHECK": reads the page, tidies the values, checks them one after the other and
     /// shows the summary page when all pass. 0 when a check failed (its message was shown).
     int DataCheck();
-    /// "URL_CREATE_REQ": saves the request file, then closes the program whatever the result.
+    /// "URL_CREATE_REQ": saves the request file, then closes the program, unless the file could
+    /// not be written: the summary then stays for another try.
     int CreateRequest();
     /// Writes the request data to `path`; an empty path asks for a file first. 1 when written;
     /// 0 when the user cancelled (no message) or the file could not be written (message 32707).
     int SaveRequestFile(const QString& path, const TDataRequest& data);
+    /// What became of a request file.
+    enum class SaveOutcome
+    {
+        Written,
+        Cancelled, ///< the file dialog was cancelled (no message)
+        Failed,    ///< the file could not be written (message 32707 shown)
+    };
+    /// SaveRequestFile with the reason when nothing was written.
+    SaveOutcome TrySaveRequestFile(const QString& path, const TDataRequest& data);
     /// Resets the request data from the command line and opens the data page.
     int HomeReset();
 
 signals:
+    /// The start of work has shown and painted the busy window and is about to read its files.
+    void startOfWorkBegins();
     /// The start of work has run to its end (or stopped at the browser check).
     void startOfWorkDone();
 
@@ -77,10 +95,14 @@ private:
     void BeginWaitCursor();
     void EndWaitCursor();
     void HideBusyWindow();
+    /// Shows the lock keys' state as the window system tells it now.
+    void ShowLockKeys();
+    void ShowLockKeys(quint32 x11Mask);
 
     COstrelView* m_view = nullptr;
     CToolBar24* m_toolBar = nullptr;
     std::unique_ptr<CBusyWindow> m_busy;
+    std::unique_ptr<TInstalledTranslator> m_qtTexts;
     TDataRequest m_request;
 
     QAction* m_back = nullptr;
@@ -94,6 +116,7 @@ private:
     QLabel* m_capsPane = nullptr;
     QLabel* m_numPane = nullptr;
     bool m_waitCursor = false;
+    std::function<std::optional<quint32>()> m_lockKeys;
 };
 
 /// The application's main window (null when there is none).

@@ -20,6 +20,7 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 
 namespace ostrel {
 
@@ -31,6 +32,20 @@ Q_LOGGING_CATEGORY(lcView, "ostrel.view", QtWarningMsg)
 const QString kDataCheck = QStringLiteral("URL_DATACHECK");
 const QString kCreateRequest = QStringLiteral("URL_CREATE_REQ");
 const QString kAppCommand = QStringLiteral("URL_APP_");
+
+// Puts the caret into the first field of the data page that the operator can type into: shown
+// and not disabled, after the field states of the definition file.
+const QString kFocusFirstField = QStringLiteral(R"((function () {
+    var fields = document.querySelectorAll("input[type=text], select, textarea");
+    for (var i = 0; i < fields.length; i++) {
+        var field = fields[i];
+        if (!field.disabled && field.offsetParent !== null) {
+            field.focus();
+            return field.id;
+        }
+    }
+    return "";
+})())");
 
 // The page of the view: every navigation, also one that a page script starts, is shown to the
 // view before the browser follows it; the page's alerts are the program's warning boxes.
@@ -299,6 +314,8 @@ void COstrelView::OnLoadFinished(bool ok)
         const QUrl url = page()->url();
         m_jobs.push_back([this, url] {
             const int written = ExchangeFields(ExchangeWrite, nullptr);
+            if (written && LastSegmentWithSlash(url.toString()).contains(QStringLiteral("/data_")))
+                FocusFirstField();
             qCInfo(lcView, "document complete, fields written %d: %s", written,
                    qUtf8Printable(url.toString()));
             emit documentComplete(url);
@@ -306,6 +323,13 @@ void COstrelView::OnLoadFinished(bool ok)
     }
     if (!m_jobs.empty())
         m_jobTimer.start();
+}
+
+void COstrelView::FocusFirstField()
+{
+    // The keys go to the page only while the view has the keyboard focus.
+    setFocus(Qt::OtherFocusReason);
+    page()->runJavaScript(kFocusFirstField, QWebEngineScript::ApplicationWorld);
 }
 
 void COstrelView::OnBrowserBackChanged()

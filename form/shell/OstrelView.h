@@ -81,6 +81,8 @@ protected:
 private:
     void OnLoadFinished(bool ok);
     void OnBrowserBackChanged();
+    /// Gives the view the keyboard focus and the first field of the data page the caret.
+    void FocusFirstField();
     /// Page jobs (the field exchange of a loaded page, the actions of pseudo-URLs) run one after
     /// the other, each once no navigation is in progress.
     void ScheduleJob(std::function<void()> job);

@@ -6,6 +6,8 @@ int main(int argc, char** argv)
 {
     ostrel::COstrelApp::PrepareProcess();
     ostrel::COstrelApp app(argc, argv);
+    // The window system matches the windows with the desktop entry by this name.
+    ostrel::COstrelApp::setDesktopFileName(QStringLiteral("org.quendel.ostrel"));
     if (!app.InitInstance())
         return app.ExitInstance();
     // The program sets no exit code of its own; the file it wrote is its result.

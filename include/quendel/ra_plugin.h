@@ -1,12 +1,43 @@
 // Public host interface of the quendel plug-in (libquendel.so).
 //
-// A registration-office host loads the library with dlopen, looks up the two entry points by name
-// and drives the plug-in with numeric operation codes. Every argument is pointer-sized; what it
-// points to depends on the operation (see the tables at the entry points below). The host owns
-// every argument object; the plug-in reads the inputs and assigns the outputs.
+// A registration-office host loads the library, looks up the two entry points by name and drives
+// the plug-in with numeric operation codes. Every argument is pointer-sized; what it points to
+// depends on the operation (see the tables at the entry points below). The host owns every
+// argument object; the plug-in reads the inputs and assigns the outputs.
+//
+// Language. This header needs C++17 or later and only the standard library; the plug-in itself
+// is built as C++20. Host and plug-in exchange std::string objects (CString below), so both must
+// use the same C++ standard library with the same string ABI (on Debian: libstdc++, the default
+// _GLIBCXX_USE_CXX11_ABI).
 //
 // The host must be a Qt 6 Widgets application with a QApplication: the plug-in shows its dialogs
 // and message boxes on the host's GUI thread, parented to the host's main window.
+//
+// Loading. Load the library with dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) and look up
+// RA_CONTROL_DISPATCH_NAME and RA_CONTROL_DISPATCH_VIRTUAL_NAME with dlsym. The library must stay
+// mapped until the process ends: load it with RTLD_NODELETE (dlclose then only drops the handle)
+// or never unload it. Qt keeps pointers into the library after a call has returned: the meta
+// objects of the plug-in's dialogs and the meta types registered for them, its compiled-in
+// resources, and its static objects (the plug-in object with its generator list, the logger),
+// whose destructors would otherwise run while the QApplication still refers to them.
+//
+// Calling order:
+//   1. Construct the QApplication.
+//   2. OP_INIT with the host window and the HostContext: the plug-in reads its options.
+//   3. Optionally OP_GET_INFO and OP_GET_NAME for the plug-in's own entry. OP_GET_INFO rebuilds
+//      the generator list, so it comes before step 4, never after it.
+//   4. OP_VIRTUAL_INIT with the same window and context: it adds the activation and the
+//      reactivation generator and reports how many it offers (n); OP_VIRTUAL_GET_INFO with the
+//      indexes 0 to n - 1 and OP_VIRTUAL_GET_NAME with each identifier describe them.
+//   5. OP_VIRTUAL_GENERATE with an identifier, once per request the operator asks for.
+//   6. OP_TERM, before the QApplication is destroyed.
+// The host window, the HostContext and the texts it points to stay alive from step 2 to the end
+// of step 6.
+//
+// Threads. Every call is made on the thread that runs the QApplication, one call at a time. A
+// generate call runs modal dialogs, so the host's event loop keeps running inside it: nothing
+// that loop runs may call the plug-in until the generate call has returned. The plug-in calls
+// IHostWindow::SendMessage on that same thread, inside the host's call.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +46,19 @@
 #include <utility>
 
 class QWidget;
+
+// ---------------------------------------------------------------------------------------------
+// Version of this interface and of the plug-in that implements it
+// ---------------------------------------------------------------------------------------------
+
+#define QUENDEL_VERSION_MAJOR 1
+#define QUENDEL_VERSION_MINOR 4
+#define QUENDEL_VERSION_PATCH 0
+#define QUENDEL_VERSION_BUILD 0
+#define QUENDEL_VERSION_STRING "1.4.0.0"
+/// One number for comparisons in the preprocessor: major, minor and patch in a byte each.
+#define QUENDEL_VERSION                                                                            \
+    ((QUENDEL_VERSION_MAJOR << 16) | (QUENDEL_VERSION_MINOR << 8) | QUENDEL_VERSION_PATCH)
 
 // ---------------------------------------------------------------------------------------------
 // Operation codes
@@ -94,7 +138,8 @@ public:
     void Empty() { m_text.clear(); }
     const std::string& Str() const { return m_text; }
 
-    bool operator==(const CString& other) const = default;
+    bool operator==(const CString& other) const { return m_text == other.m_text; }
+    bool operator!=(const CString& other) const { return m_text != other.m_text; }
 
 private:
     std::string m_text;

@@ -79,6 +79,14 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {33036, "Zadejte číslo žádosti"},
     {33037, "Zadejte ID servisního požadavku pro reaktivaci aplikace"},
     {33038, "Žádost o reaktivaci %s nebyla doposud zpracována, kontaktujte klienta."},
+    {33040, "Žádost o certifikát od serveru MSS nelze dekódovat: není to žádost PKCS#10 v "
+            "kódování base64."},
+    {33041, "Data od serveru MSS nejsou žádost o certifikát PKCS#10."},
+    {33042, "Podpis žádosti o certifikát od serveru MSS nesouhlasí s jejím klíčem, žádost "
+            "nedokládá, že klíč drží mobilní zařízení."},
+    {33043, "Klíč žádosti o certifikát od serveru MSS nevyhovuje (%s). Požaduje se RSA "
+            "alespoň 2048 bitů nebo EC P-256 či silnější."},
+    {33044, "Příčina: operátor odmítl certifikát serveru."},
 
     // English.
     {33800, "error 0"},
@@ -121,11 +129,15 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {34018, "User ID"},
     {34019, "One-time password"},
     {34021, "Request in progress ..."},
-    {34022, "IDS_STATE_WAIT_FOR_PUBLIC_KEY"},
-    {34023, "DS_STATE_WAIT_FOR_SIGN_REQUEST"},
-    {34024, "IDS_STATE_WAIT_FOR_CA_ID"},
-    {34025, "IDS_STATE_WAIT_FOR_CERT"},
-    {34026, "IDS_STATE_EXCUTED_OK"},
+    // The state texts say in English what the Czech ones say (the operator reads them while
+    // the request is followed).
+    {34022, "waiting for the keys to be generated and the public key to be sent ..."},
+    {34023, "waiting for the certificate request to be signed ..."},
+    {34024, "the request is generated. Waiting for the request ID under which the CA will "
+            "register it ..."},
+    {34025, "the request has been sent to the CA; waiting for the certificate to be loaded on "
+            "the MSS ..."},
+    {34026, "the certificate is on the MSS and ready for use"},
     {34027, "Do you want to continue in processing of activation Kavisto?"},
     {34028, "An error occurred while canceling your request %s.\n\nDo you want to try this "
             "again?"},
@@ -139,6 +151,14 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {34036, "Type service identifier"},
     {34037, "Type service identifier to reactivate"},
     {34038, "Application for reactivation %s has not been received yet, contact your client."},
+    {34040, "The certificate request from the MSS server cannot be decoded: it is not a PKCS#10 "
+            "request in base64."},
+    {34041, "The data from the MSS server are not a PKCS#10 certificate request."},
+    {34042, "The signature of the certificate request from the MSS server does not match its "
+            "key, so the request does not prove that the mobile device holds the key."},
+    {34043, "The key of the certificate request from the MSS server is not acceptable (%s). RSA "
+            "of at least 2048 bits or EC P-256 or stronger is required."},
+    {34044, "Cause: the operator refused the server's certificate."},
 };
 
 constexpr bool IsSorted()

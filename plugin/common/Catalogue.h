@@ -76,5 +76,13 @@ constexpr unsigned IDS_ASK_END_PROCESSING = 33035;
 constexpr unsigned IDS_REQUEST_NUMBER_TITLE = 33036;
 constexpr unsigned IDS_REQUEST_NUMBER_PROMPT = 33037;
 constexpr unsigned IDS_REACTIVATION_NOT_READY = 33038;
+// Reasons for refusing the PKCS#10 request of the server (shown with result code 122).
+constexpr unsigned IDS_PKCS10_NOT_DECODABLE = 33040;
+constexpr unsigned IDS_PKCS10_NOT_A_REQUEST = 33041;
+constexpr unsigned IDS_PKCS10_BAD_SIGNATURE = 33042;
+constexpr unsigned IDS_PKCS10_WEAK_KEY = 33043; ///< %s: the key, e.g. "RSA 1024 bits"
+/// The cause of a failed exchange that its message cannot name: the operator refused the
+/// server's certificate.
+constexpr unsigned IDS_CAUSE_CERTIFICATE_REFUSED = 33044;
 
 } // namespace quendel

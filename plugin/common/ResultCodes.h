@@ -5,6 +5,9 @@
 namespace quendel {
 
 constexpr int RC_OK = 0;
+/// A failure whose full text the operator has already seen (in the question that let the
+/// operator end the run): the host is told of the failure, no second box repeats it.
+constexpr int RC_FAILURE_SHOWN = 100;
 constexpr int RC_CANCELLED = 102;         ///< cancelled by the operator, no box
 constexpr int RC_REQUEST_FAILED = 109;    ///< a generation step failed
 constexpr int RC_NO_GENERATOR = 113;      ///< no generator with that identifier

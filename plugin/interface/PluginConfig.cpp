@@ -1,11 +1,22 @@
 #include "plugin/interface/PluginConfig.h"
 
-#include "platform/Profile.h"
 #include "plugin/common/Catalogue.h"
 #include "plugin/transport/Log.h"
 #include "quendel/ra_plugin.h"
 
 namespace quendel {
+
+namespace {
+
+// A file that is there but not read as one says so; a missing one is normal.
+void LogIgnoredFile(const std::string& path, const TProfileFile& file)
+{
+    const ProfileFileState state = file.State();
+    if (state != ProfileFileState::Read && state != ProfileFileState::Missing)
+        LogText("configuration file '%s' ignored: %s", path.c_str(), ProfileFileStateText(state));
+}
+
+} // namespace
 
 std::string SharedConfigPath(const std::string& hostPath)
 {
@@ -29,26 +40,36 @@ int ReadConfigFiles(const char* hostPath, const std::function<int(const std::str
     return readOne(shared);
 }
 
-void ReadConfigText(const char* section, const char* key, std::string& value,
-                    const std::string& path)
+TProfileFile ReadConfigFile(const std::string& path)
 {
-    std::string read = ProfileString(section, key, value, path);
+    TProfileFile file(path);
+    LogIgnoredFile(path, file);
+    return file;
+}
+
+void ReadConfigText(const char* section, const char* key, std::string& value,
+                    const TProfileFile& file)
+{
+    std::string read = file.String(section, key, value);
     if (!read.empty())
         value = std::move(read);
 }
 
-void ReadConfigInt(const char* section, const char* key, int& value, const std::string& path)
+void ReadConfigInt(const char* section, const char* key, int& value, const TProfileFile& file)
 {
-    value = ProfileInt(section, key, value, path);
+    value = file.Int(section, key, value);
 }
 
 int ReadPluginOptionsFile(const std::string& path, TPluginOptions& options, IHostWindow* window)
 {
-    ReadConfigInt("OPTIONS", "OPT_LOGGING", options.logging, path);
-    ReadConfigInt("OPTIONS", "OPT_LOG_DEBUG", options.logDebug, path);
+    TProfileFile file(path);
+    ReadConfigInt("OPTIONS", "OPT_LOGGING", options.logging, file);
+    ReadConfigInt("OPTIONS", "OPT_LOG_DEBUG", options.logDebug, file);
     TheLog().Configure(window, WM_HOST_LOG, options.logging, options.logDebug);
+    // Logged only now, so that the line goes to the window just configured.
+    LogIgnoredFile(path, file);
     std::string language;
-    ReadConfigText("GENERAL", "DEF_LANGDLL_CODE", language, path);
+    ReadConfigText("GENERAL", "DEF_LANGDLL_CODE", language, file);
     if (!language.empty())
         SelectPluginLanguage(language);
     return 1;

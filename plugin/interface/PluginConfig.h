@@ -2,6 +2,8 @@
 // same directory, whose values override. A key that is absent or empty never clears a value.
 #pragma once
 
+#include "platform/Profile.h"
+
 #include <functional>
 #include <string>
 
@@ -22,11 +24,16 @@ std::string SharedConfigPath(const std::string& hostPath);
 /// `readOne(sharedPath)` gives the result. A null or empty host path fails without reading.
 int ReadConfigFiles(const char* hostPath, const std::function<int(const std::string&)>& readOne);
 
+/// Reads one configuration file. A path that names something other than a regular file of at
+/// most 1 MiB (a directory, FIFO, device, a huge file) reads as a missing file, and the log says
+/// why; a missing file is not logged, as the shared file is often absent.
+TProfileFile ReadConfigFile(const std::string& path);
+
 /// Text key: takes the file's value only when it is present and not empty.
 void ReadConfigText(const char* section, const char* key, std::string& value,
-                    const std::string& path);
+                    const TProfileFile& file);
 /// Integer key: the file's value (decimal), `value` when the key is absent.
-void ReadConfigInt(const char* section, const char* key, int& value, const std::string& path);
+void ReadConfigInt(const char* section, const char* key, int& value, const TProfileFile& file);
 
 /// The plug-in options held by TRAPlugin (OPTIONS and GENERAL sections).
 struct TPluginOptions

@@ -1,17 +1,23 @@
 #include "plugin/interface/TRAPlugin.h"
 
 #include "platform/LastError.h"
+#include "platform/QtTranslations.h"
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/interface/TReqGenActivation.h"
 #include "plugin/interface/TReqGenDummy.h"
 #include "plugin/interface/TReqGenReactivation.h"
+#include "plugin/transport/AcceptedCertificates.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
 #include "plugin/transport/QtMessageBoxes.h"
+#include "plugin/transport/QtStandardTexts.h"
+#include "plugin/transport/QtTransferDriver.h"
 #include "plugin/transport/Utils.h"
+#include "plugin/workflow/RequestDataFile.h"
 #include "quendel/ra_plugin.h"
+#include "xml/TXml.h"
 
 #include <exception>
 #include <new>
@@ -79,6 +85,8 @@ TRAPlugin::TRAPlugin()
 {
     // The plug-in's windows are Qt ones; tests may install scripted answers over them.
     SetDefaultMessageBoxes(&QtMessageBoxes());
+    // Exchanges wait in the host's event loop, so the host keeps painting and Esc can stop them.
+    SetDefaultTransferDriver(&QtTransferDriver());
 }
 
 TRAPlugin::~TRAPlugin() = default;
@@ -157,7 +165,14 @@ int TRAPlugin::Init(IHostWindow* window, const HostContext* context)
     m_hostWindow = window;
     m_hostContext = context;
     SetPluginHostWindow(window);
+    // What the XML wrapper reports (parse errors of a request-data file among them) goes to the
+    // log. Set here, not in the constructor: the wrapper's own globals may not exist yet while
+    // the library's static objects are made.
+    SetXmlLogger([](const std::string& text) { LogText("%s", text.c_str()); });
     ReadPluginOptions(context ? context->configPath : nullptr, m_options, window);
+    // Runs that were killed left their request-data files (client data, revocation password).
+    if (const std::size_t removed = RemoveStaleRequestDataFiles())
+        LogText("removed %zu request-data file(s) left by earlier runs", removed);
     return 0;
 }
 
@@ -233,6 +248,8 @@ int TRAPlugin::GenerateRequest(const std::string& identifier, const CString* out
     Store(outInt, 0);
     Empty(outA);
     Empty(outB);
+    // Qt's own texts in the plug-in's windows of this run follow the plug-in language.
+    const std::unique_ptr<TInstalledTranslator> qtTexts = InstallPluginQtTexts(PluginLanguage());
     const int hca = parameters ? ParseHcaFlag(parameters->Str()) : 0;
 
     int result = RC_OK;
@@ -255,13 +272,15 @@ int TRAPlugin::GenerateRequest(const std::string& identifier, const CString* out
             result = RC_CONFIG;
         } else {
             SetLastPlatformError(0);
+            // A server certificate accepted by the operator holds until the run ends.
+            const TAcceptedCertificatesScope acceptedCertificates;
             result = RunGenerator(*generator, TextOf(outputPath), errorText);
         }
     }
 
     ClearHostStatus();
 
-    if (result != RC_OK && result != RC_CANCELLED) {
+    if (result != RC_OK && result != RC_CANCELLED && result != RC_FAILURE_SHOWN) {
         if (!errorText.empty())
             ShowErrorBox(errorText);
         else

@@ -35,13 +35,14 @@ std::string TReqGenActivation::GetProgramName() const
 
 int TReqGenActivation::ReadConfig(const char* path)
 {
-    const int result = TReqGenMss::ReadConfig(path);
-    if (result) {
-        const std::string file = path;
-        ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_NUBRIX", m_programName, file);
-        ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_SYSTEM", m_systemName, file);
-    }
-    return result;
+    if (!path || !*path)
+        return 0;
+    // One read of the file for both key sets, so that a file that is ignored is logged once.
+    const TProfileFile file = ReadConfigFile(path);
+    ReadMssKeys(file);
+    ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_NUBRIX", m_programName, file);
+    ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_SYSTEM", m_systemName, file);
+    return 1;
 }
 
 int TReqGenActivation::GetRequest(const std::string& outputPath, std::string& errorText)

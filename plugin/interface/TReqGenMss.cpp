@@ -10,8 +10,12 @@ int TReqGenMss::ReadConfig(const char* path)
 {
     if (!path || !*path)
         return 0;
-    const std::string file = path;
+    ReadMssKeys(ReadConfigFile(path));
+    return 1;
+}
 
+void TReqGenMss::ReadMssKeys(const TProfileFile& file)
+{
     int useSystemSettings = 1; // asked with these defaults on every read
     int ignoreSecurityErrors = 0;
     ReadConfigInt("OPTIONS", "OPT_USEIEPARAMS", useSystemSettings, file);
@@ -37,7 +41,6 @@ int TReqGenMss::ReadConfig(const char* path)
     ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_RACERTTYPE", m_raCertType, file);
     ReadConfigInt("PLUGINS", "RAPLUGIN_KAVISTO_COMMPERIOD", m_commPeriod, file);
     ReadConfigInt("PLUGINS", "RAPLUGIN_KAVISTO_DEMOMODE", m_demoMode, file);
-    return 1;
 }
 
 TMssRunSettings TReqGenMss::RunSettings() const

@@ -7,6 +7,8 @@
 
 #include <string>
 
+class TProfileFile;
+
 namespace quendel {
 
 class TReqGenMss : public TReqGenerator
@@ -32,6 +34,8 @@ public:
     int CommPeriod() const { return m_commPeriod; }
 
 protected:
+    /// The keys of ReadConfig from a file already read.
+    void ReadMssKeys(const TProfileFile& file);
     /// The settings of a run, as read so far, with the certificate handed over for it.
     TMssRunSettings RunSettings() const;
 

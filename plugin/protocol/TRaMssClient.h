@@ -14,7 +14,8 @@ class TOperatorCertificate;
 /// Runs PutReq, GetReq and CancelReq. Each returns 0 on success, RC_SERVER_REFUSED (121) when
 /// the server answered with status "error", RC_ANSWER_FAILED (122) for any other failure of the
 /// message layer, and 131 to 140 for a failed transfer; the error text is then set to the
-/// operator's message for that code.
+/// operator's message for that code. An exchange the operator stopped (AbortExchange) returns
+/// RC_CANCELLED (102) with no text.
 class TRaMssClient
 {
 public:

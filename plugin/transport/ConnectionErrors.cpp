@@ -3,9 +3,24 @@
 #include <openssl/x509_vfy.h>
 
 #include "platform/LastError.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/transport/Log.h"
 
 namespace quendel {
+
+std::string MaskUrlPassword(std::string_view url)
+{
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const std::size_t at = url.rfind('@');
+    if (at == std::string_view::npos || at <= start)
+        return std::string(url);
+    std::string masked(url.substr(0, start));
+    masked += "****";
+    masked += url.substr(at);
+    return masked;
+}
 
 TTransferCodeMapping MapTransferCode(int transferCode)
 {
@@ -38,6 +53,8 @@ TTransferCodeMapping MapTransferCode(int transferCode)
         return {139, false};
     case -3:
         return {140, false};
+    case -16:
+        return {RC_CANCELLED, false};
     default: // -2 and anything unknown
         return {133, false};
     }
@@ -62,6 +79,14 @@ std::string ConnectionErrorText(int pluginCode, const TConnectionTarget& target)
     default:
         return ErrorMessageText(pluginCode, true);
     }
+}
+
+std::string TransferCauseText(int transferCode)
+{
+    // -15: the operator refused the server certificate in the certificate warning.
+    if (transferCode == -15)
+        return LoadPluginString(IDS_CAUSE_CERTIFICATE_REFUSED);
+    return std::string();
 }
 
 uint32_t WinInetErrorFromVerify(int verifyError)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -12,14 +13,22 @@ namespace quendel {
 /// What HttpsConnect reports for a transfer code.
 struct TTransferCodeMapping
 {
-    int pluginCode;      ///< 0 or 131..140
+    int pluginCode;      ///< 0, 131..140, or 102 for an exchange the operator stopped
     bool takesLastError; ///< the last platform error's text is appended to the message
 };
 
 /// The mapping of transfer codes to plug-in codes: 0 -> 0; -1, -4 -> 131; -14 -> 132; -13 and
 /// any code not listed -> 133; -5 -> 134; -6, -8, -15 -> 135; -7 -> 136; -9 -> 137; -12 -> 138;
-/// -10, -11 -> 139; -3 -> 140. The last error is taken for -1, -4, -5, -6, -7, -11, -12, -13, -14.
+/// -10, -11 -> 139; -3 -> 140; -16 (stopped by the operator) -> 102, the cancel without a message.
+/// The last error is taken for -1, -4, -5, -6, -7, -11, -12, -13, -14.
 TTransferCodeMapping MapTransferCode(int transferCode);
+
+/// The URL as it may be logged, shown or used in a file name: everything between "://" (or the
+/// start, without one) and the LAST '@' is replaced by "****". A password may hold '/', '?', '#',
+/// '@' or ':' when it was written into the URL unencoded, so no character is taken to end the
+/// user information; masking part of a path by mistake is harmless, showing a secret is not.
+/// A URL without '@' after its scheme is returned as it is.
+std::string MaskUrlPassword(std::string_view url);
 
 /// Where a failed exchange went: the parts of the URL that Connect kept, and the last status.
 struct TConnectionTarget
@@ -34,6 +43,12 @@ struct TConnectionTarget
 /// The operator's text for plug-in code 131..140 in the plug-in language, filled with the
 /// target's values, followed by the code line.
 std::string ConnectionErrorText(int pluginCode, const TConnectionTarget& target);
+
+/// The cause of a failed exchange for the transfer codes whose message lists possible causes
+/// but not the one that happened (the operator refused the server's certificate), in the
+/// plug-in language; empty for the other codes, whose messages say enough or which carry the
+/// platform's description of the error.
+std::string TransferCauseText(int transferCode);
 
 /// The WinINet number for a failed libcurl exchange. `clientCertificateAsked` tells that the
 /// server asked for a client certificate during the handshake; `certificateError` is the

@@ -14,6 +14,51 @@ struct TCurlEasyDeleter
 /// An easy handle: one HTTP exchange with its options.
 using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
 
+struct TCurlMultiDeleter
+{
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+/// A multi handle: runs transfers without blocking, driven by its owner.
+using TCurlMulti = std::unique_ptr<CURLM, TCurlMultiDeleter>;
+
+/// An easy handle added to a multi handle for the lifetime of this object; removing it stops
+/// its transfer and closes its connection.
+class TCurlMultiEntry
+{
+public:
+    TCurlMultiEntry(CURLM* multi, CURL* easy)
+        : m_multi(multi), m_easy(easy), m_added(curl_multi_add_handle(multi, easy) == CURLM_OK)
+    {
+    }
+    ~TCurlMultiEntry()
+    {
+        if (m_added)
+            curl_multi_remove_handle(m_multi, m_easy);
+    }
+    TCurlMultiEntry(const TCurlMultiEntry&) = delete;
+    TCurlMultiEntry& operator=(const TCurlMultiEntry&) = delete;
+
+    bool Added() const { return m_added; }
+
+    /// True when the transfer has ended; `result` is then its outcome.
+    bool Finished(CURLcode& result) const
+    {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+                result = message->data.result;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    CURLM* m_multi;
+    CURL* m_easy;
+    bool m_added;
+};
+
 /// A list of header lines (curl_slist); empty until the first Append.
 class TCurlHeaderList
 {

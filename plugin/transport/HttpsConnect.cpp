@@ -1,9 +1,10 @@
 #include "plugin/transport/HttpsConnect.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "platform/Files.h"
 #include "platform/LastError.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/TInetTransfer.h"
@@ -21,25 +22,6 @@ bool IsNameEnd(char c)
 }
 
 } // namespace
-
-std::string MaskUrlPassword(std::string_view url)
-{
-    size_t scheme = url.find("://");
-    size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
-    size_t end = url.find_first_of("/?#", start);
-    if (end == std::string_view::npos)
-        end = url.size();
-    size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
-    if (at == std::string_view::npos || at < start)
-        return std::string(url);
-    size_t colon = url.find(':', start);
-    if (colon == std::string_view::npos || colon > at)
-        return std::string(url);
-    std::string masked(url.substr(0, colon + 1));
-    masked += "****";
-    masked += url.substr(at);
-    return masked;
-}
 
 std::vector<char> MaskLoginPass(const std::vector<char>& bytes)
 {
@@ -97,11 +79,9 @@ void DumpMessage(const std::string& url, const std::string& name, const std::vec
     }
     const uint32_t saved = LastPlatformError();
     const std::string savedDetail = LastPlatformErrorDetail();
-    std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (file) {
-        const std::vector<char> masked = MaskLoginPass(bytes);
-        file.write(masked.data(), static_cast<std::streamsize>(masked.size()));
-    }
+    // The request holds the client's name, e-mail and phone: the file is its owner's alone.
+    const std::vector<char> masked = MaskLoginPass(bytes);
+    WritePrivateFile(path, masked.data(), masked.size());
     SetLastPlatformError(saved);
     if (!savedDetail.empty())
         SetLastPlatformErrorDetail(savedDetail);
@@ -141,9 +121,14 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
     }
 
     const TTransferCodeMapping mapping = MapTransferCode(result);
-    const std::string lastError = mapping.takesLastError ? LastSystemErrorText(false) : "";
+    // The detail after the message: the platform's description of the error, or the cause
+    // that the message itself cannot name.
+    const std::string lastError =
+        mapping.takesLastError ? LastSystemErrorText(false) : TransferCauseText(result);
     int pluginCode = mapping.pluginCode;
-    if (pluginCode != 0) {
+    if (pluginCode == RC_CANCELLED) {
+        LogText("HttpsConnect() stopped by the operator");
+    } else if (pluginCode != 0) {
         TConnectionTarget target;
         target.url = shownUrl;
         target.host = transfer.Host();
@@ -159,7 +144,7 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
     transfer.CloseHandles();
     if (!lastError.empty())
         errorText += "\n\n" + lastError;
-    if (pluginCode != 0)
+    if (pluginCode != 0 && pluginCode != RC_CANCELLED)
         LogText("TInetTransfer:response %d, result %d (%s)", result, pluginCode, errorText.c_str());
     return pluginCode;
 }

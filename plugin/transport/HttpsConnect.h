@@ -16,7 +16,9 @@ class TOperatorCertificate;
 /// answer body. `command` names the dump files ("PutReq", "GetReq", "CancelReq"). `certificate`
 /// is offered when the server asks for a client certificate (may be null). Returns 0, or a code
 /// from 131 to 140 with `errorText` set to its message, the code line and, where the failure
-/// has one, the last platform error's text. Always logs the URL; a failure is logged as well.
+/// has one, the last platform error's text, or 102 (no text) when the operator stopped the
+/// exchange with AbortExchange. Always logs the URL; a failure is logged as well. The exchange
+/// waits through TransferDriver() and is bounded as TTransferWatch describes.
 int HttpsConnect(const TInetSettings& settings, const char* command,
                  const std::vector<char>& request, std::vector<char>& response,
                  const TOperatorCertificate* certificate, std::string& errorText);
@@ -26,9 +28,6 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
 /// directory, i being the first number from 0 whose file does not exist yet (65534 is reused
 /// when all exist). The folder log is not created; a file that cannot be written is skipped.
 void DumpMessage(const std::string& url, const std::string& name, const std::vector<char>& bytes);
-
-/// The URL with the password of its user-information part replaced by "****".
-std::string MaskUrlPassword(std::string_view url);
 
 /// A copy of an XML message with the text of every LoginPass element replaced by "********".
 std::vector<char> MaskLoginPass(const std::vector<char>& bytes);

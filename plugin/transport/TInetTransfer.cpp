@@ -16,10 +16,12 @@
 #include "platform/AsciiText.h"
 #include "platform/LastError.h"
 #include "platform/OpenSslHandles.h"
+#include "plugin/transport/AcceptedCertificates.h"
 #include "plugin/transport/CertificateWarning.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/TOperatorCertificate.h"
+#include "plugin/transport/TransferDriver.h"
 
 namespace quendel {
 
@@ -36,6 +38,22 @@ namespace {
 /// Answers larger than this are cut off and count as a failed read.
 constexpr size_t kMaxAnswer = 16u * 1024u * 1024u;
 constexpr int kMaxSends = 3;
+
+/// The transfer whose SendRequest runs on this thread, for AbortExchange.
+thread_local TInetTransfer* t_inFlight = nullptr;
+
+/// Marks a transfer as the thread's exchange in flight for the scope.
+class TInFlight
+{
+public:
+    explicit TInFlight(TInetTransfer* transfer) : m_previous(t_inFlight) { t_inFlight = transfer; }
+    ~TInFlight() { t_inFlight = m_previous; }
+    TInFlight(const TInFlight&) = delete;
+    TInFlight& operator=(const TInFlight&) = delete;
+
+private:
+    TInetTransfer* m_previous;
+};
 
 struct CurlUrlDeleter
 {
@@ -160,26 +178,15 @@ struct TInetTransferCallbacks
         return length;
     }
 
-    /// The send and receive time-outs: the transfer ends when no byte has moved for the time-out.
+    /// Feeds the bytes moved to the watch; a reached limit or the operator's stop ends the send.
     static int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                           curl_off_t ulnow)
     {
         (void)dltotal;
         (void)ultotal;
         auto* t = static_cast<TInetTransfer*>(user);
-        const int64_t now = NowMs();
-        const curl_off_t moved = dlnow + ulnow;
-        if (moved != t->m_lastProgress) {
-            t->m_lastProgress = moved;
-            t->m_idleSince = now;
-            return 0;
-        }
-        const int64_t limit = static_cast<int64_t>(std::max(t->timeout, 1)) * 1000;
-        if (now - t->m_idleSince >= limit) {
-            t->m_timedOut = true;
-            return 1;
-        }
-        return 0;
+        t->m_watch.Moved(NowMs(), static_cast<int64_t>(dlnow + ulnow));
+        return t->KeepGoing(false) ? 0 : 1;
     }
 
     static CURLcode OnSslContext(CURL* curl, void* sslContext, void* user)
@@ -238,7 +245,8 @@ struct TInetTransferCallbacks
         }
         const int error = X509_STORE_CTX_get_error(store);
         const bool accepted = IsAcceptableCertificateError(WinInetErrorFromVerify(error)) &&
-                              t->m_acceptedCertificates.count(info.sha256) != 0;
+                              (t->m_acceptedCertificates.count(info.sha256) != 0 ||
+                               IsCertificateAcceptedInRun(info.sha256));
         if (accepted) {
             if (info.errors.empty())
                 X509_STORE_CTX_set_error(store, X509_V_OK);
@@ -526,6 +534,14 @@ uint32_t TInetTransfer::FailureError(CURLcode code) const
                                 MainCertificateError(m_serverCertificate.errors), m_timedOut);
 }
 
+bool TInetTransfer::KeepGoing(bool stirred)
+{
+    const int64_t now = NowMs();
+    if (stirred)
+        m_watch.Stirred(now);
+    return !m_aborted && m_watch.Check(now) == TTransferWatch::Verdict::Running;
+}
+
 bool TInetTransfer::Send()
 {
     m_received.clear();
@@ -537,8 +553,6 @@ bool TInetTransfer::Send()
     m_clientCertAsked = false;
     m_clientCertOffered = false;
     m_timedOut = false;
-    m_idleSince = NowMs();
-    m_lastProgress = -1;
     m_serverCertificate = TServerCertificateInfo();
     m_caFileError.clear();
     m_errorBuffer[0] = '\0';
@@ -546,7 +560,11 @@ bool TInetTransfer::Send()
     m_answerError = 0;
     m_answerErrorDetail.clear();
 
-    const CURLcode code = curl_easy_perform(m_curl.get());
+    m_watch.StartSend(NowMs());
+    const CURLcode code =
+        TransferDriver().Perform(m_curl.get(), [this](bool stirred) { return KeepGoing(stirred); });
+    m_watch.EndSend(NowMs());
+    m_timedOut = m_watch.Reached() != TTransferWatch::Verdict::Running;
     if (!m_caFileError.empty())
         LogText("TInetTransfer: CA file '%s' cannot be read", m_caFileError.c_str());
     if (m_clientCertAsked)
@@ -556,7 +574,9 @@ bool TInetTransfer::Send()
     m_proxyChallenge = m_pendingProxyChallenge;
     std::string detail = m_errorBuffer[0] != '\0' ? m_errorBuffer : curl_easy_strerror(code);
     if (m_timedOut)
-        detail = "nothing sent or received for " + std::to_string(std::max(timeout, 1)) + " s";
+        detail = m_watch.Describe(m_watch.Reached());
+    if (m_aborted)
+        detail = "stopped by the operator";
 
     if (m_headersComplete) {
         // An answer arrived; a failure after its headers is a failure to read the body.
@@ -611,10 +631,18 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
     m_serverAuthEntered = false;
     m_proxyAuthEntered = false;
     m_sendCount = 0;
+    m_aborted = false;
+    m_watch = TTransferWatch(timeout);
+    const TInFlight inFlight(this);
     bool credentialsRefused = false;
     while (m_sendCount < kMaxSends) {
+        if (m_aborted)
+            break;
         ++m_sendCount;
-        if (Send()) {
+        const bool answered = Send();
+        if (m_aborted)
+            break;
+        if (answered) {
             const unsigned status = static_cast<unsigned>(m_statusSeen);
             m_httpStatus = status;
             if (status == 401 || status == 407) {
@@ -658,6 +686,12 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
             break;
         }
     }
+    if (m_aborted) {
+        // Stopped by the operator, possibly while a dialog of this exchange was open.
+        CloseRequest();
+        SetLastPlatformError(ERROR_INTERNET_OPERATION_CANCELLED);
+        return INET_ERR_ABORTED;
+    }
     if (credentialsRefused && result == INET_ERR_SEND_FAILED) {
         // The sends ran out on a login the server or proxy kept refusing.
         SetLastPlatformError(ERROR_INTERNET_INCORRECT_PASSWORD);
@@ -683,6 +717,21 @@ int TInetTransfer::ReadAnswer(std::vector<char>& buffer)
     LogDebug("TInetTransfer::ReadAnswer() response: %ld, length: %ld", static_cast<long>(result),
              static_cast<long>(buffer.size()));
     return result;
+}
+
+bool AbortExchange()
+{
+    TInetTransfer* transfer = t_inFlight;
+    if (transfer == nullptr)
+        return false;
+    transfer->m_aborted = true;
+    TransferDriver().Wake();
+    return true;
+}
+
+bool ExchangeInFlight()
+{
+    return t_inFlight != nullptr;
 }
 
 } // namespace quendel

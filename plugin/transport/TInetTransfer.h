@@ -12,6 +12,7 @@
 
 #include "plugin/transport/CurlHandles.h"
 #include "plugin/transport/TInetSettings.h"
+#include "plugin/transport/TTransferWatch.h"
 
 namespace quendel {
 
@@ -33,6 +34,7 @@ constexpr int INET_ERR_OPEN = -12;        ///< the client library could not be o
 constexpr int INET_ERR_CONNECT = -13;     ///< the connection object could not be made
 constexpr int INET_ERR_ATTEMPT_CONNECT = -14; ///< no network available
 constexpr int INET_ERR_CANCELLED = -15;       ///< the operator refused the server certificate
+constexpr int INET_ERR_ABORTED = -16;         ///< the operator stopped the exchange (AbortExchange)
 
 /// The server certificate as the last handshake saw it, with the checks it failed.
 struct TServerCertificateInfo
@@ -69,6 +71,8 @@ public:
     /// Posts `request` (up to three sends) and reads the answer into `response`. 0 or a transfer
     /// code. `relaxUnknownCa` is accepted for the caller's sake but not honoured: with strict
     /// security an unknown CA goes to the certificate warning like every other certificate error.
+    /// The sends run through TransferDriver() within the limits of TTransferWatch (a limit reached
+    /// fails like a time-out, 12002); AbortExchange() ends them with INET_ERR_ABORTED.
     virtual int SendRequest(const std::vector<char>& request, std::vector<char>& response,
                             bool relaxUnknownCa);
     virtual void SetContentType(const std::string& contentType);
@@ -101,11 +105,15 @@ protected:
 
 private:
     friend struct TInetTransferCallbacks;
+    friend bool AbortExchange();
 
     bool OpenRequest();
     void CloseRequest();
-    /// One curl_easy_perform; true when an answer (status line and headers) arrived.
+    /// One transfer through the driver; true when an answer (status line and headers) arrived.
     bool Send();
+    /// Asked by the driver while a send runs (`stirred`: the connection was readable or
+    /// writable): false once the operator stopped the exchange or a limit of the watch was reached.
+    bool KeepGoing(bool stirred);
     uint32_t FailureError(CURLcode code) const;
     void ApplyServerCredentials();
     void ApplyProxyCredentials();
@@ -148,8 +156,8 @@ private:
     bool m_clientCertAsked = false;
     bool m_clientCertOffered = false;
     bool m_timedOut = false;
-    int64_t m_idleSince = 0;
-    curl_off_t m_lastProgress = -1;
+    TTransferWatch m_watch{0};
+    bool m_aborted = false;
     TServerCertificateInfo m_serverCertificate;
     std::set<std::string> m_acceptedCertificates;
     std::string m_caFileError;
@@ -160,5 +168,12 @@ private:
     uint32_t m_answerError = 0;
     std::string m_answerErrorDetail;
 };
+
+/// Stops the exchange in flight on this thread (the operator pressed Esc or Cancel): its send ends
+/// at once, no further send is made, and SendRequest returns INET_ERR_ABORTED. Called from the
+/// thread's event handlers while the driver waits. False when no exchange is in flight.
+bool AbortExchange();
+/// True while SendRequest runs on this thread.
+bool ExchangeInFlight();
 
 } // namespace quendel

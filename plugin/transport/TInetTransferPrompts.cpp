@@ -4,6 +4,7 @@
 #include "plugin/transport/TInetTransfer.h"
 
 #include "platform/LastError.h"
+#include "plugin/transport/AcceptedCertificates.h"
 #include "plugin/transport/CertificateWarning.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/HostWindow.h"
@@ -20,6 +21,7 @@ int TInetTransfer::AskCertificate()
         LogText("TInetTransfer: server certificate %s accepted by the operator",
                 m_serverCertificate.sha256.c_str());
         m_acceptedCertificates.insert(m_serverCertificate.sha256);
+        RememberAcceptedCertificate(m_serverCertificate.sha256);
         return 0;
     }
     SetLastPlatformError(ERROR_CANCELLED);

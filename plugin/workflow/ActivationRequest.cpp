@@ -11,12 +11,13 @@
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/QtTransferDriver.h"
 #include "plugin/transport/Utils.h"
 #include "plugin/workflow/FormProgram.h"
+#include "plugin/workflow/RequestDataFile.h"
 #include "plugin/workflow/WaitForRequest.h"
 
 #include <chrono>
-#include <thread>
 
 namespace quendel {
 
@@ -53,7 +54,7 @@ int RunActivationSteps(const TMssRunSettings& settings, const std::u16string& da
     std::string applicationIdentity;
     for (;;) {
         ShowHostStatus(LoadPluginString(IDS_STATUS_SENDING));
-        std::this_thread::sleep_for(PUTREQ_PAUSE);
+        PauseWithEvents(PUTREQ_PAUSE);
 
         TXmlBytes request;
         if (!CreateCmdPutReq(dataFile, forceCreate, putReqSettings, applicationIdentity, request))
@@ -95,7 +96,7 @@ int RunActivationSteps(const TMssRunSettings& settings, const std::u16string& da
 int RunActivation(const TMssRunSettings& settings, const std::string& outputPath,
                   std::string& errorText)
 {
-    const std::u16string dataFile = MakeTempFile(u"ra");
+    const std::u16string dataFile = MakeRequestDataFile();
     const int result = RunActivationSteps(settings, dataFile, outputPath, errorText);
 
     if (FileExists(dataFile))

@@ -54,6 +54,12 @@ int GetData(const std::string& programDir, const std::string& programName,
     uint64_t size = 0;
     if (!FileSize(dataFile, size) || size == 0)
         return RC_CANCELLED;
+    if (size > MAX_REQUEST_DATA_SIZE) {
+        LogText("GetRequest:GetData: request-data file refused: %llu bytes, more than %llu",
+                static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(MAX_REQUEST_DATA_SIZE));
+        return RC_REQUEST_FAILED;
+    }
     return RC_OK;
 }
 

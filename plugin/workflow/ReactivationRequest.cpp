@@ -12,6 +12,7 @@
 #include "plugin/transport/MessageBoxes.h"
 #include "plugin/transport/QtDialogParent.h"
 #include "plugin/transport/Utils.h"
+#include "plugin/workflow/RequestDataFile.h"
 #include "plugin/workflow/TDlgRequestNumber.h"
 #include "plugin/workflow/WaitForRequest.h"
 
@@ -49,7 +50,7 @@ int RunReactivationSteps(const TMssRunSettings& settings, const std::u16string& 
 int RunReactivation(const TMssRunSettings& settings, const std::string& outputPath,
                     std::string& errorText)
 {
-    const std::u16string dataFile = MakeTempFile(u"ra");
+    const std::u16string dataFile = MakeRequestDataFile();
     std::string requestNumber;
     int result = RunReactivationSteps(settings, dataFile, outputPath, requestNumber, errorText);
 

@@ -5,6 +5,8 @@
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
+#include "plugin/transport/QtTransferDriver.h"
+#include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/TOperatorCertificate.h"
 #include "plugin/transport/Utils.h"
 #include "plugin/workflow/DialogUnits.h"
@@ -13,9 +15,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <climits>
 
 namespace quendel {
@@ -58,6 +63,30 @@ constexpr TStateText STATE_TEXTS[] = {
     {STATE_WAIT_FOR_CERT, IDS_STATE_WAIT_FOR_CERT},
     {STATE_EXCUTED_OK, IDS_STATE_EXECUTED_OK},
 };
+
+// Texts of the progress line, ours rather than the catalogue's: Czech, English.
+struct TProgressTexts
+{
+    const char* nextCheck;          ///< %1 seconds
+    const char* checking;
+    const char* answerAndNextCheck; ///< %1 time of the last answer, %2 seconds
+    const char* answerAndChecking;  ///< %1 time of the last answer
+    const char* answer;             ///< %1 time of the last answer (polling has ended)
+};
+
+constexpr TProgressTexts PROGRESS_TEXTS[] = {
+    {"Další dotaz na server za %1 s", "Probíhá dotaz na server",
+     "Poslední odpověď serveru v %1, další dotaz za %2 s",
+     "Poslední odpověď serveru v %1, probíhá dotaz", "Poslední odpověď serveru v %1"},
+    {"Next check with the server in %1 s", "Checking with the server",
+     "Last answer from the server at %1, next check in %2 s",
+     "Last answer from the server at %1, checking now", "Last answer from the server at %1"},
+};
+
+const TProgressTexts& ProgressTexts()
+{
+    return PROGRESS_TEXTS[PluginLanguage() == PLUGIN_LANG_ENGLISH ? 1 : 0];
+}
 
 bool IsState(const std::string& state, const char* expected)
 {
@@ -119,6 +148,8 @@ TDlgProcessing::TDlgProcessing(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("3002"));
     setModal(true);
+    // Usable while its GetReq waits for the server.
+    setProperty(PLUGIN_WINDOW_PROPERTY, true);
     // Title bar and modal frame, no window menu and so no close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
@@ -144,6 +175,15 @@ TDlgProcessing::TDlgProcessing(QWidget* parent) : QDialog(parent)
     m_requestNumberEdit = MakeReadOnlyEdit(this, IDC_REQUEST_NUMBER, du.Rect(40, 100, 52, 14));
     m_cancelActivation = MakeButton(this, IDC_CANCEL_ACTIVATION, du.Rect(150, 101, 105, 14));
     m_cancel = MakeButton(this, IDC_CANCEL, du.Rect(346, 101, 50, 14));
+    // Our own controls: a thin busy bar under the state line and the progress line at the
+    // bottom, for which the dialog is a little taller than the template.
+    m_busy = new QProgressBar(this);
+    m_busy->setObjectName(QString::number(IDC_BUSY));
+    m_busy->setGeometry(du.Rect(17, 89, 369, 4));
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->hide();
+    m_progress = MakeLabel(this, IDC_PROGRESS, du.Rect(7, 119, 389, 8), Qt::AlignCenter);
 
     m_userIdLabel->setBuddy(m_userIdEdit);
     m_passwordLabel->setBuddy(m_passwordEdit);
@@ -152,7 +192,12 @@ TDlgProcessing::TDlgProcessing(QWidget* parent) : QDialog(parent)
     connect(m_cancelActivation, &QPushButton::clicked, this, &TDlgProcessing::OnCancelActivation);
     connect(m_cancel, &QPushButton::clicked, this, &TDlgProcessing::reject);
 
-    setFixedSize(du.X(403), du.Y(122));
+    // One tick a second while the dialog polls, for the countdown only.
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(1000);
+    connect(m_progressTimer, &QTimer::timeout, this, &TDlgProcessing::UpdateProgressLine);
+
+    setFixedSize(du.X(403), du.Y(131));
 }
 
 TDlgProcessing::~TDlgProcessing()
@@ -197,6 +242,16 @@ void TDlgProcessing::SetReactivation(const std::string& requestNumber)
 void TDlgProcessing::SetGetReqCall(TGetReqCall call)
 {
     m_getReqCall = std::move(call);
+}
+
+void TDlgProcessing::SetClock(TClock clock)
+{
+    m_clock = std::move(clock);
+}
+
+QDateTime TDlgProcessing::Now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
 bool TDlgProcessing::GetSignedRequest(std::string& request) const
@@ -250,7 +305,8 @@ void TDlgProcessing::InitDialog()
         for (QWidget* w :
              {static_cast<QWidget*>(m_state), static_cast<QWidget*>(m_mssIdLabel),
               static_cast<QWidget*>(m_requestNumberEdit), static_cast<QWidget*>(m_cancelActivation),
-              static_cast<QWidget*>(m_cancel)})
+              static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_busy),
+              static_cast<QWidget*>(m_progress)})
             w->move(w->x(), w->y() - d);
         setFixedSize(width(), height() - d);
         m_cancelActivation->hide();
@@ -260,6 +316,9 @@ void TDlgProcessing::InitDialog()
 
     // Qt timers take an int; a longer period waits as long as a timer can.
     m_timer = startTimer(static_cast<int>(std::min<unsigned>(m_period, INT_MAX)));
+    m_lastTick = Now();
+    m_progressTimer->start();
+    UpdateProgressLine();
 }
 
 void TDlgProcessing::timerEvent(QTimerEvent* event)
@@ -276,6 +335,10 @@ void TDlgProcessing::StopTimer()
         killTimer(m_timer);
         m_timer = 0;
     }
+    if (m_progressTimer->isActive()) {
+        m_progressTimer->stop();
+        UpdateProgressLine();
+    }
 }
 
 int TDlgProcessing::CallGetReq()
@@ -287,61 +350,147 @@ int TDlgProcessing::CallGetReq()
                          m_errorText);
 }
 
+int TDlgProcessing::ExchangeGetReq()
+{
+    m_exchanging = true;
+    m_busy->show();
+    UpdateProgressLine();
+    const int result = CallGetReq();
+    m_exchanging = false;
+    m_busy->hide();
+    if (result == RC_OK)
+        m_lastAnswer = Now();
+    UpdateProgressLine();
+    return result;
+}
+
+TDlgProcessing::TAfterStep TDlgProcessing::Evaluate(int r)
+{
+    bool stop = false;
+    if (r != RC_OK) {
+        ShowStateText(m_errorText);
+        LogText("TDlgProcessing::GetReq(): result %d:%s", r, m_errorText.c_str());
+        if (IsConnectionError(r)) {
+            const std::string question = ErrorMessageText(RC_MSS_COMMUNICATION, false) + "\n\n" +
+                                         m_errorText + "\n\n" +
+                                         LoadPluginString(IDS_ASK_CONTINUE_POLLING);
+            stop = AskQuestion(question) != IDYES;
+        } else {
+            stop = true;
+        }
+    } else {
+        ShowStateText({});
+        if (IsState(m_answer.State, STATE_WAIT_FOR_CA_ID)) {
+            m_endState = EndState::RequestReady;
+            stop = true;
+        } else if (m_reactivation && ToUpper(m_answer.State).rfind(STATE_WAIT_PREFIX, 0) == 0) {
+            m_endState = EndState::NotProcessed;
+            stop = true;
+        }
+    }
+    if (!stop)
+        return TAfterStep::KeepPolling;
+    StopTimer();
+    return TAfterStep::Accept;
+}
+
 void TDlgProcessing::GetReq()
 {
-    if (m_timer == 0 || m_locked)
+    if (m_timer == 0)
         return;
-    bool stop = false;
+    // The next tick comes a period after this one, whether this one polls or not.
+    m_lastTick = Now();
+    if (m_locked)
+        return;
+    TAfterStep after = TAfterStep::KeepPolling;
     {
         TLockHolder lock(m_locked);
         ShowStateText(LoadPluginString(IDS_STATUS_CONNECTING));
+        // On screen before the exchange starts, whatever the exchange does with the event loop.
+        m_state->repaint();
         m_errorText.clear();
-        const int r = CallGetReq();
+        const int r = ExchangeGetReq();
         m_resultCode = r;
-        if (r != RC_OK) {
-            ShowStateText(m_errorText);
-            LogText("TDlgProcessing::GetReq(): result %d:%s", r, m_errorText.c_str());
-            if (IsConnectionError(r)) {
-                const std::string question = ErrorMessageText(RC_MSS_COMMUNICATION, false) +
-                                             "\n\n" + m_errorText + "\n\n" +
-                                             LoadPluginString(IDS_ASK_CONTINUE_POLLING);
-                stop = AskQuestion(question) != IDYES;
-            } else {
-                stop = true;
-            }
-        } else {
-            ShowStateText({});
-            if (IsState(m_answer.State, STATE_WAIT_FOR_CA_ID)) {
-                m_endState = EndState::RequestReady;
-                stop = true;
-            } else if (m_reactivation && ToUpper(m_answer.State).rfind(STATE_WAIT_PREFIX, 0) == 0) {
-                m_endState = EndState::NotProcessed;
-                stop = true;
-            }
+        // Esc, Cancel or closing the window during the exchange: the dialog is ending already.
+        if (m_closing)
+            return;
+        if (m_cancelAsked) {
+            m_cancelAsked = false;
+            if (ConfirmEndProcessing())
+                after = TAfterStep::Reject;
         }
-        if (stop)
-            StopTimer();
+        // An exchange stopped for the cancel question has nothing to evaluate; one that ended
+        // before the stop reached it is evaluated as usual when the operator goes on.
+        if (after == TAfterStep::KeepPolling && r != RC_CANCELLED)
+            after = Evaluate(r);
     }
-    if (stop)
+    if (after == TAfterStep::Accept)
         accept();
+    else if (after == TAfterStep::Reject)
+        reject();
+}
+
+bool TDlgProcessing::ConfirmEndProcessing()
+{
+    if (AskQuestion(LoadPluginString(IDS_ASK_END_PROCESSING)) != IDYES)
+        return false;
+    StopTimer();
+    m_endState = EndState::CancelRequested;
+    return true;
 }
 
 void TDlgProcessing::OnCancelActivation()
 {
+    // A GetReq on its way is stopped; the polling step asks once it has ended.
+    if (m_exchanging) {
+        m_cancelAsked = true;
+        AbortExchange();
+        return;
+    }
     // The question of a polling step is open: the click cannot wait for it on this thread.
     if (m_locked)
         return;
     bool cancel = false;
     {
         TLockHolder lock(m_locked);
-        if (AskQuestion(LoadPluginString(IDS_ASK_END_PROCESSING)) == IDYES) {
-            StopTimer();
-            m_endState = EndState::CancelRequested;
-            cancel = true;
-        }
+        cancel = ConfirmEndProcessing();
     }
     if (cancel)
         reject();
+}
+
+void TDlgProcessing::reject()
+{
+    if (m_exchanging) {
+        m_closing = true;
+        AbortExchange();
+    }
+    StopTimer();
+    QDialog::reject();
+}
+
+void TDlgProcessing::UpdateProgressLine()
+{
+    const TProgressTexts& texts = ProgressTexts();
+    const QString answerTime = m_lastAnswer.isValid()
+                                   ? m_lastAnswer.time().toString(QStringLiteral("HH:mm:ss"))
+                                   : QString();
+    QString line;
+    if (m_exchanging) {
+        line = m_lastAnswer.isValid() ? QString::fromUtf8(texts.answerAndChecking).arg(answerTime)
+                                      : QString::fromUtf8(texts.checking);
+    } else if (m_timer != 0) {
+        // The polling timer ticks a period after its last tick.
+        const qint64 leftMs = static_cast<qint64>(m_period) - m_lastTick.msecsTo(Now());
+        const qint64 seconds =
+            std::clamp<qint64>((leftMs + 999) / 1000, 0, static_cast<qint64>(m_period / 1000));
+        line = m_lastAnswer.isValid()
+                   ? QString::fromUtf8(texts.answerAndNextCheck).arg(answerTime).arg(seconds)
+                   : QString::fromUtf8(texts.nextCheck).arg(seconds);
+    } else if (m_lastAnswer.isValid()) {
+        line = QString::fromUtf8(texts.answer).arg(answerTime);
+    }
+    m_progress->setText(line);
 }
 
 void TDlgProcessing::ShowStateText(const std::string& text)

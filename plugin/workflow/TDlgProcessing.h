@@ -6,6 +6,7 @@
 #include "plugin/protocol/TXmlTivraAnsw.h"
 #include "plugin/transport/TInetSettings.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 #include <functional>
@@ -15,7 +16,9 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace quendel {
 
@@ -47,6 +50,10 @@ public:
     static constexpr int IDC_REQUEST_NUMBER = 3020;
     static constexpr int IDC_INSTRUCTION = 3021;
     static constexpr int IDC_CANCEL = 2;
+    /// Controls of our own beside the template's: a busy indicator shown while a GetReq is on
+    /// its way, and the progress line (time of the last answer, seconds to the next check).
+    static constexpr int IDC_BUSY = 3041;
+    static constexpr int IDC_PROGRESS = 3042;
 
     static constexpr unsigned DEFAULT_PERIOD_MS = 20000;
     static constexpr unsigned MIN_PERIOD_MS = 1000;
@@ -55,6 +62,8 @@ public:
     /// result code (0, 121, 122, 131-140).
     using TGetReqCall = std::function<int(const std::string& requestNumber, TGetReqResult& answer,
                                           std::string& errorText)>;
+    /// The wall clock of the progress line; tests set the time themselves.
+    using TClock = std::function<QDateTime()>;
 
     explicit TDlgProcessing(QWidget* parent = nullptr);
     ~TDlgProcessing() override;
@@ -73,11 +82,15 @@ public:
     /// Replaces the server exchange of each tick; by default GetReq of TRaMssClient with the
     /// connection above.
     void SetGetReqCall(TGetReqCall call);
+    /// Replaces the clock of the progress line (by default the system's local time).
+    void SetClock(TClock clock);
 
     unsigned Period() const { return m_period; }
     bool IsReactivation() const { return m_reactivation != 0; }
     /// True while the polling timer runs.
     bool IsPolling() const { return m_timer != 0; }
+    /// True while a GetReq is on its way to the server.
+    bool IsExchanging() const { return m_exchanging; }
     /// Code of the last GetReq (0 success).
     int ResultCode() const { return m_resultCode; }
     /// Error text of the last GetReq.
@@ -90,15 +103,22 @@ public:
 
     /// One polling step (the timer's handler). Returns at once while the timer is stopped or
     /// another step or the cancel question is in progress, so ticks that arrive while a question
-    /// box is open send no second GetReq.
+    /// box is open send no second GetReq. The exchange waits in the event loop (see
+    /// QtTransferDriver.h); the dialog stays responsive meanwhile.
     void GetReq();
     /// Button 3016: asks whether to end the activation; Yes ends the dialog with Cancel and the
-    /// end state CancelRequested, any other answer keeps the polling going.
+    /// end state CancelRequested, any other answer keeps the polling going. During a GetReq the
+    /// exchange is stopped first and the question follows once it has ended.
     void OnCancelActivation();
     /// Shows `text` in the status line; an empty text shows the text for the answer's state.
     void ShowStateText(const std::string& text);
+    /// Refreshes the progress line from the clock (the one-second timer's handler).
+    void UpdateProgressLine();
 
     void setVisible(bool visible) override;
+    /// Cancel, Esc and closing the window: a GetReq on its way is stopped first; its answer, if
+    /// any, is not used.
+    void reject() override;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -109,6 +129,19 @@ private:
     void InitDialog();
     void StopTimer();
     int CallGetReq();
+    /// CallGetReq with the busy indicator and the progress line; remembers when an answer came.
+    int ExchangeGetReq();
+    /// What a polling step does after an answer or a failure (steps 5 and 6 of the tick).
+    enum class TAfterStep
+    {
+        KeepPolling,
+        Accept,
+        Reject
+    };
+    TAfterStep Evaluate(int result);
+    /// Question 33035; Yes stops the polling and sets CancelRequested.
+    bool ConfirmEndProcessing();
+    QDateTime Now() const;
 
     // Settings handed over before the dialog runs.
     std::string m_oneTimePassword;
@@ -120,6 +153,7 @@ private:
     std::unique_ptr<TOperatorCertificate> m_certificate;
     int m_reactivation = 0;
     TGetReqCall m_getReqCall;
+    TClock m_clock;
 
     // Polling state.
     int m_timer = 0;
@@ -131,6 +165,14 @@ private:
     /// all the lock needs to be).
     bool m_locked = false;
     bool m_initialised = false;
+    bool m_exchanging = false;  ///< a GetReq is on its way
+    bool m_closing = false;     ///< Esc, Cancel or closing the window came during the exchange
+    bool m_cancelAsked = false; ///< 3016 came during the exchange; the question follows it
+
+    // Progress line: the polling timer's last tick and the last answer (invalid before one).
+    QTimer* m_progressTimer = nullptr;
+    QDateTime m_lastTick;
+    QDateTime m_lastAnswer;
 
     // Controls.
     QGroupBox* m_group = nullptr;
@@ -144,6 +186,8 @@ private:
     QLineEdit* m_requestNumberEdit = nullptr;
     QPushButton* m_cancelActivation = nullptr;
     QPushButton* m_cancel = nullptr;
+    QProgressBar* m_busy = nullptr;
+    QLabel* m_progress = nullptr;
 };
 
 } // namespace quendel

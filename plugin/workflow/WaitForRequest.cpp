@@ -2,15 +2,31 @@
 
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
+#include "plugin/protocol/Pkcs10Check.h"
 #include "plugin/protocol/RaRequest.h"
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
 #include "plugin/transport/QtDialogParent.h"
+#include "plugin/transport/Utils.h"
 #include "plugin/workflow/TDlgProcessing.h"
 
 namespace quendel {
+
+unsigned PollingPeriodMs(int configuredSeconds)
+{
+    // The configured number as unsigned, as the period has always been read; in 64 bits, so that
+    // a large value cannot wrap into a short or an arbitrary period.
+    const std::uint64_t milliseconds =
+        static_cast<std::uint64_t>(static_cast<unsigned>(configuredSeconds)) * 1000u;
+    if (milliseconds > MAX_POLLING_PERIOD_MS) {
+        LogText("WaitForRequest: polling period %u s is longer than a day, one day is used",
+                static_cast<unsigned>(configuredSeconds));
+        return MAX_POLLING_PERIOD_MS;
+    }
+    return static_cast<unsigned>(milliseconds);
+}
 
 int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNumber,
                    const std::string& userId, const std::string& oneTimePassword,
@@ -22,9 +38,8 @@ int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNu
             requestNumber.c_str());
 
     TDlgProcessing dialog(PluginDialogParent());
-    // Seconds to milliseconds in unsigned 32-bit arithmetic; the dialog refuses periods below
-    // one second and keeps its default then.
-    dialog.SetPeriod(static_cast<unsigned>(settings.commPeriod) * 1000u);
+    // The dialog refuses periods below one second and keeps its default then.
+    dialog.SetPeriod(PollingPeriodMs(settings.commPeriod));
     dialog.SetConnection(settings.inet, settings.operatorCertificate, PluginLanguageCode());
     if (activation)
         dialog.SetActivationCodes(requestNumber, userId, oneTimePassword);
@@ -40,6 +55,12 @@ int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNu
     }
 
     errorText = dialog.ErrorText();
+    // A connection failure ends the polling only when the operator, asked with its full text,
+    // chose to stop: that question was its report.
+    if (IsConnectionError(dialog.ResultCode())) {
+        LogText("processing ended by the user after failure %d", dialog.ResultCode());
+        return RC_FAILURE_SHOWN;
+    }
     if (dialog.ResultCode() != RC_OK)
         return dialog.ResultCode();
     if (dialog.GetEndState() == TDlgProcessing::EndState::NotProcessed)
@@ -48,6 +69,9 @@ int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNu
     std::string signedRequest;
     if (!dialog.GetSignedRequest(signedRequest))
         return RC_REQUEST_FAILED;
+    // The host gets only a request whose key the device proved to hold, and a strong one.
+    if (const int code = CheckSignedRequest(signedRequest, errorText))
+        return code;
 
     TXmlBytes document;
     if (!BuildRARequest(dataFile, settings.generatorId, document))
@@ -74,6 +98,11 @@ int CancelRequest(const std::string& requestNumber, const TInetSettings& setting
         const int code =
             client.CancelReq(settings, requestNumber, languageCode, certificate, error);
         ClearHostStatus();
+        // Esc during the exchange: the operator gives up the cancellation without a question.
+        if (code == RC_CANCELLED) {
+            LogText("cancel request '%s' stopped by the operator", requestNumber.c_str());
+            return 0;
+        }
         if (code == RC_OK) {
             ShowInfoBox(FormatPluginString(IDS_CANCEL_DONE, requestNumber));
             return 1;

@@ -56,6 +56,23 @@ TEST_F(DefinitionFileTest, ReadsLanguageCommandLineAndFieldStates)
     EXPECT_EQ(m_settings.m_fieldStates, states);
 }
 
+// The commented sample that the quendel package ships as documentation reads as it says.
+TEST_F(DefinitionFileTest, TheShippedSampleReadsAsItsCommentsSay)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(QUENDEL_SOURCE_DIR "/form/sample/ostrel.xml"),
+                            m_dir.filePath(Q(u"ostrel.xml"))));
+    LocateWorkDirectory(m_settings, m_dir.path(), QString());
+    ASSERT_EQ(ReadDefinitionFile(m_settings), 1);
+    EXPECT_EQ(m_settings.m_guiLanguageCode, Q(u"en"));
+    const std::map<QString, QString> expected = {{Q(u"country"), Q(u"CZ")},
+                                                 {Q(u"city"), Q(u"Praha")}};
+    EXPECT_EQ(m_settings.m_commandLine, expected);
+    const std::vector<FieldState> states = {{Q(u"RA_PHONE"), 1, 1, 0, 0, 0, 0},
+                                            {Q(u"RA_ORG_UNIT1"), 0, 0, 0, 0, 1, 1}};
+    EXPECT_EQ(m_settings.m_fieldStates, states);
+}
+
 TEST_F(DefinitionFileTest, TheRealCommandLineOverridesTheFile)
 {
     TLanguageScope language(kGuiCzech);

@@ -10,10 +10,27 @@ if(TARGET ostrel_shell)
     LIBS ostrel_shell
     LABELS webengine)
 
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
   quendel_add_qttest(shell_frame_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/FrameTest.cpp ${CMAKE_CURRENT_LIST_DIR}/shell/ShellTestSupport.h
-    LIBS ostrel_shell
+            ${CMAKE_CURRENT_LIST_DIR}/shell/X11LockKeys.cpp ${CMAKE_CURRENT_LIST_DIR}/shell/X11LockKeys.h
+    LIBS ostrel_shell PkgConfig::X11
     LABELS webengine)
+
+  # What only a real window system shows: the windows of the start of work on the screen before
+  # the work, and the lock keys as the X server has them. Xvfb is the X server.
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_test(NAME shell_frame_test_x11
+      COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:shell_frame_test>
+              windowsPaintedBeforeTheStartOfWork lockKeysFromTheXServer
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set(_x11_env ${QUENDEL_GUI_TEST_ENV})
+    list(FILTER _x11_env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+    set_tests_properties(shell_frame_test_x11 PROPERTIES
+      LABELS "gui;webengine;x11" ENVIRONMENT "QT_QPA_PLATFORM=xcb;${_x11_env}" TIMEOUT 300)
+  endif()
 endif()
 
 # One activation across processes: the test is the host, loads libquendel.so, and drives the real

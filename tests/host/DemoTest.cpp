@@ -3,11 +3,14 @@
 // and boxes are real modal windows here, answered through their widgets.
 #include "host/Demo.h"
 #include "host/CHostMainWindow.h"
+#include "host/HostCommandLine.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
 #include "TestPaths.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -17,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sstream>
 
 namespace {
 
@@ -131,6 +136,24 @@ private slots:
         QVERIFY(request.contains(QStringLiteral("BEGIN CERTIFICATE REQUEST")));
     }
 
+    // The command-line mode answers the question for the request number itself: a reactivation
+    // runs to the written request with nobody at the window.
+    void reactivationFromTheCommandLine()
+    {
+        TDemoRun run;
+        QVERIFY(run.Start());
+        run.options.generateId = QStringLiteral("QUENDEL_REACTIVATON");
+        run.options.requestNumber = QStringLiteral("900001");
+        run.options.outputPath = run.OutputPath();
+        std::ostringstream err;
+        QCOMPARE(RunCommandLine(run.options, err), HOST_EXIT_OK);
+        QFile file(run.OutputPath());
+        QVERIFY2(file.open(QIODevice::ReadOnly), err.str().c_str());
+        const QByteArray request = file.readAll();
+        QVERIFY(request.contains("<Client>QUENDEL_REACTIVATON</Client>"));
+        QVERIFY(request.contains("<ReqId>900001</ReqId>"));
+    }
+
     void reactivationNotProcessedYet()
     {
         TDemoRun run;
@@ -163,6 +186,39 @@ private slots:
         QVERIFY2(
             answerer.boxes[0].startsWith(QStringLiteral("The selected request could not be read.")),
             qPrintable(answerer.boxes[0]));
+    }
+
+    // The plug-in passes the form program no language: the form program finds the demo's in
+    // the definition file of its current directory, which the demo provides. A stand-in form
+    // program keeps what it finds there.
+    void formProgramFindsTheDemosLanguage()
+    {
+        TDemoRun run;
+        const QString seen = run.dir.filePath(QStringLiteral("seen.xml"));
+        QFile program(run.dir.filePath(QStringLiteral("ostrel")));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write(QStringLiteral("#!/bin/sh\ncp ostrel.xml '%1'\n").arg(seen).toUtf8());
+        program.close();
+        QVERIFY(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+        const QString before = QDir::currentPath();
+        QVERIFY(run.Start());
+        CHostMainWindow window(run.options);
+        std::string error;
+        QVERIFY2(window.StartSession(error), error.c_str());
+
+        TModalAnswerer answerer({});
+        // The stand-in writes no request data: the operator gave up.
+        QCOMPARE(window.GenerateTo(QStringLiteral("QUENDEL"), run.OutputPath()),
+                 RA_RESULT_CANCELLED);
+        QFile definition(seen);
+        QVERIFY(definition.open(QIODevice::ReadOnly));
+        QVERIFY(definition.readAll().contains("<language>en</language>"));
+        QFile config(run.options.configPath);
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QVERIFY(config.readAll().contains("[GENERAL]\nDEF_LANGDLL_CODE=EN\n"));
+
+        run.demo.Stop();
+        QCOMPARE(QDir::currentPath(), before);
     }
 
     void rahostProgramStartsTheDemo()

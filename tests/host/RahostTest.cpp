@@ -5,10 +5,13 @@
 #include "host/CHostMainWindow.h"
 #include "host/HostCommandLine.h"
 #include "host/HostOptions.h"
+#include "quendel/ra_plugin.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -232,41 +235,87 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("request");
         QTest::addColumn<QString>("error");
-        QTest::newRow("window") << QStringList{} << true << "";
-        QTest::newRow("generate") << QStringList{"--config", "a.cfg", "--generate",      "QUENDEL",
-                                                 "--output", "o.xml", "--param=HCA=TRUE"}
-                                  << true << "";
+        const int run = int(THostRequest::Run);
+        QTest::newRow("window") << QStringList{} << true << run << "";
+        QTest::newRow("generate")
+            << QStringList{"--config", "a.cfg", "--generate",       "QUENDEL",
+                           "--output", "o.xml", "--param=HCA=TRUE", "--request-number",
+                           "900001"}
+            << true << run << "";
+        QTest::newRow("demo") << QStringList{"--demo"} << true << run << "";
+        QTest::newRow("help") << QStringList{"-h"} << true << int(THostRequest::Help) << "";
+        QTest::newRow("help wins over a mistake")
+            << QStringList{"--frobnicate", "--help"} << true << int(THostRequest::Help) << "";
+        QTest::newRow("version") << QStringList{"--version", "--config"} << true
+                                 << int(THostRequest::Version) << "";
         QTest::newRow("no output") << QStringList{"--config", "a.cfg", "--generate", "QUENDEL"}
-                                   << false << "--generate needs --output";
+                                   << false << run << "--generate needs --output";
         QTest::newRow("no config") << QStringList{"--generate", "QUENDEL", "--output", "o"} << false
-                                   << "--generate needs --config";
+                                   << run << "--generate needs --config";
         QTest::newRow("missing value")
-            << QStringList{"--config"} << false << "--config needs a value";
-        QTest::newRow("unknown") << QStringList{"--frobnicate"} << false
-                                 << "unknown argument: --frobnicate";
+            << QStringList{"--config"} << false << run << "Missing value after '--config'";
+        QTest::newRow("unknown") << QStringList{"--frobnicate"} << false << run
+                                 << "Unknown option 'frobnicate'";
+        QTest::newRow("stray argument")
+            << QStringList{"--demo", "now"} << false << run << "unexpected argument: now";
+        QTest::newRow("request number without generate")
+            << QStringList{"--request-number", "900001"} << false << run
+            << "--request-number needs --generate";
         QTest::newRow("key without cert")
-            << QStringList{"--key", "k.pem"} << false << "--cert and --key go together";
+            << QStringList{"--key", "k.pem"} << false << run << "--cert and --key go together";
     }
 
     void parsesItsOptions()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, ok);
+        QFETCH(int, request);
         QFETCH(QString, error);
         HostOptions options;
         QString message;
-        bool help = false;
-        QCOMPARE(ParseHostOptions(arguments, "/opt/ra/bin", options, message, help), ok);
+        THostRequest parsed = THostRequest::Run;
+        QCOMPARE(ParseHostOptions(arguments, "/opt/ra/bin", options, message, parsed), ok);
         QCOMPARE(message, error);
-        if (ok) {
+        QCOMPARE(int(parsed), request);
+        if (ok && parsed == THostRequest::Run) {
             QCOMPARE(options.formProgramDir, QStringLiteral("/opt/ra/bin"));
-            QCOMPARE(options.pluginPath, QStringLiteral("/opt/ra/lib/libquendel.so"));
+            QVERIFY2(options.pluginPath.startsWith("/opt/ra/lib/") &&
+                         options.pluginPath.endsWith("/libquendel.so"),
+                     qPrintable(options.pluginPath));
+            QCOMPARE(options.demo, arguments.contains("--demo"));
         }
         if (arguments.contains("--param=HCA=TRUE")) {
             QVERIFY(options.hasParameterText);
             QCOMPARE(options.parameterText, QStringLiteral("HCA=TRUE"));
+            QCOMPARE(options.generateId, QStringLiteral("QUENDEL"));
+            QCOMPARE(options.outputPath, QStringLiteral("o.xml"));
+            QCOMPARE(options.requestNumber, QStringLiteral("900001"));
         }
+    }
+
+    // Without --plugin rahost takes the plug-in of the installed layout, else that of the build
+    // tree, whichever exists; with neither the installed path names what is missing.
+    void findsThePluginInstalledOrInTheBuildTree()
+    {
+        const QString bin = m_dir->filePath("prefix/bin");
+        const QString installed =
+            QDir::cleanPath(bin + QStringLiteral("/" RAHOST_INSTALLED_PLUGIN));
+        const QString buildTree = m_dir->filePath("prefix/lib/libquendel.so");
+        QVERIFY(QDir().mkpath(bin));
+        QCOMPARE(DefaultPluginPath(bin), installed);
+
+        auto touch = [](const QString& path) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly);
+        };
+        QVERIFY(touch(buildTree));
+        QCOMPARE(DefaultPluginPath(bin), buildTree);
+        QVERIFY(touch(installed));
+        QCOMPARE(DefaultPluginPath(bin), installed);
+        QVERIFY2(installed.contains("/quendel/"), qPrintable(installed));
     }
 
     void programRunsFromTheCommandLine()
@@ -277,23 +326,44 @@ private slots:
             QStringList arguments;
             int exitCode;
             const char* output;
+            bool needsDisplay;
         };
         const Row rows[] = {
-            {{"--help"}, 0, "Usage: rahost"},
-            {{"--config", config, "--generate", "QUENDEL"}, 1, "--generate needs --output"},
+            {{"--help"}, 0, "Usage: rahost [options]", false},
+            {{"--version"}, 0, "rahost " QUENDEL_VERSION_STRING "\n", false},
+            {{"--frobnicate"},
+             64,
+             "rahost: Unknown option 'frobnicate' (see rahost --help)",
+             false},
+            {{"--config"}, 64, "rahost: Missing value after '--config' (see", false},
+            {{"--config", config, "--generate", "QUENDEL"}, 64, "--generate needs --output", false},
             {{"--config", config, "--generate", "NOPE", "--output", m_dir->filePath("o.xml")},
              1,
-             "plugin ID=NOPE nebyl nalezen"},
+             "plugin ID=NOPE nebyl nalezen",
+             true},
         };
         for (const Row& row : rows) {
             QProcess process;
+            // Help, version and usage errors must work where no display can be reached at all.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            if (!row.needsDisplay) {
+                environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+                environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+                environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":none"));
+            }
+            process.setProcessEnvironment(environment);
             process.start(RAHOST_PROGRAM_PATH, row.arguments);
             QVERIFY(process.waitForFinished(60000));
-            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            const QByteArray out = process.readAllStandardOutput();
+            const QByteArray err = process.readAllStandardError();
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit, err.constData());
             QCOMPARE(process.exitCode(), row.exitCode);
-            const QByteArray output =
-                process.readAllStandardOutput() + process.readAllStandardError();
-            QVERIFY2(output.contains(row.output), output.constData());
+            QVERIFY2((out + err).contains(row.output), (out + err).constData());
+            if (row.exitCode == HOST_EXIT_USAGE) {
+                QVERIFY(out.isEmpty());
+                QCOMPARE(err.count('\n'), 1);
+                QVERIFY(err.endsWith("(see rahost --help)\n"));
+            }
         }
     }
 };

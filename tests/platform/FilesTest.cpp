@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +202,156 @@ TEST_F(FilesTest, AtomicReplaceWritesWholeOwnerOnlyFileAndLeavesNothingOnFailure
         ++entries;
     }
     EXPECT_EQ(entries, 2u); // request.xml and dir only
+}
+
+mode_t ModeOf(const fs::path& path)
+{
+    struct stat info
+    {
+    };
+    return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+TEST_F(FilesTest, PrivateFileIsOwnerOnlyWhateverTheUmaskOrTheOldMode)
+{
+    const mode_t oldMask = umask(022);
+    struct Row
+    {
+        const char* name;
+        mode_t existingMode; // 0: no file before
+        std::string data;
+    };
+    const Row rows[] = {
+        {"new.xml", 0, "<PutReq/>"},
+        {"was-0644.xml", 0644, "<PutReq/>"},
+        {"was-0666.xml", 0666, "short"},
+        {"empty.xml", 0644, ""},
+    };
+    for (const Row& row : rows) {
+        const fs::path path = m_dir / row.name;
+        if (row.existingMode != 0) {
+            std::ofstream(path) << "an older and longer content";
+            chmod(path.c_str(), row.existingMode);
+        }
+        EXPECT_TRUE(WritePrivateFile(path.string(), row.data.data(), row.data.size())) << row.name;
+        EXPECT_EQ(ModeOf(path), 0600u) << row.name;
+        EXPECT_EQ(ReadFile(path), row.data) << row.name;
+    }
+    umask(oldMask);
+
+    // A link placed where the file goes is not followed.
+    const fs::path target = m_dir / "target.txt";
+    std::ofstream(target) << "keep";
+    fs::create_symlink(target, m_dir / "link.xml");
+    EXPECT_FALSE(WritePrivateFile((m_dir / "link.xml").string(), "x", 1));
+    EXPECT_EQ(ReadFile(target), "keep");
+    EXPECT_FALSE(WritePrivateFile("", "x", 1));
+}
+
+TEST(TemporaryNames, SixLettersOrDigitsBetweenPrefixAndSuffix)
+{
+    struct Row
+    {
+        const char* name;
+        bool ours;
+    };
+    const Row rows[] = {
+        {".out.xml.aZ09bY", true},  {".out.xml.aZ09b", false},    {".out.xml.aZ09bY7", false},
+        {".out.xml.aZ-9bY", false}, {".out.xml.aZ09bY.", false},  {"out.xml.aZ09bY", false},
+        {".out.xmlXaZ09bY", false}, {".other.xml.aZ09bY", false}, {"", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IsTemporaryName(row.name, ".out.xml.", ""), row.ours) << row.name;
+    EXPECT_TRUE(IsTemporaryName("raAbC123.tmp", "ra", ".tmp"));
+    EXPECT_FALSE(IsTemporaryName("raAbC123.tmpx", "ra", ".tmp"));
+}
+
+/// Makes `path` look last written `age` ago (the link itself for a symbolic link).
+void SetAge(const fs::path& path, std::chrono::seconds age)
+{
+    const auto when = std::chrono::system_clock::now() - age;
+    const timespec times[2] = {{std::chrono::system_clock::to_time_t(when), 0},
+                               {std::chrono::system_clock::to_time_t(when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A replacement removes what killed replacements of the same target left: hidden temporaries
+// of this user older than an hour, nothing else.
+TEST_F(FilesTest, AtomicReplaceSweepsOnlyOurStaleTemporariesOfTheSameTarget)
+{
+    using std::chrono::hours;
+    using std::chrono::minutes;
+    enum class Kind
+    {
+        File,
+        Link,
+        Directory
+    };
+    struct Row
+    {
+        const char* name;
+        Kind kind;
+        std::chrono::seconds age;
+        uid_t owner; // 0: the test's own user
+        bool removed;
+    };
+    const uid_t nobody = 65534;
+    std::vector<Row> rows = {
+        {".request.xml.AbC123", Kind::File, hours(2), 0, true},
+        {".request.xml.zz99ZZ", Kind::File, hours(300), 0, true},
+        {".request.xml.Fresh1", Kind::File, minutes(50), 0, false},
+        {".request.xml.AbC12", Kind::File, hours(2), 0, false},
+        {".request.xml.AbC123.bak", Kind::File, hours(2), 0, false},
+        {"request.xml.AbC123", Kind::File, hours(2), 0, false},
+        {".other.xml.AbC123", Kind::File, hours(2), 0, false},
+        {".request.xml.Link12", Kind::Link, hours(2), 0, false},
+        {".request.xml.Dir123", Kind::Directory, hours(2), 0, false},
+    };
+    // Files of another user can only be made by root, which these tests run as in CI.
+    if (geteuid() == 0)
+        rows.push_back({".request.xml.Other1", Kind::File, hours(2), nobody, false});
+
+    const fs::path linkTarget = m_dir / "link-target";
+    std::ofstream(linkTarget) << "x";
+    for (const Row& row : rows) {
+        const fs::path path = m_dir / row.name;
+        if (row.kind == Kind::File)
+            std::ofstream(path) << "revocation password";
+        else if (row.kind == Kind::Link)
+            fs::create_symlink(linkTarget, path);
+        else
+            fs::create_directory(path);
+        if (row.owner != 0) {
+            ASSERT_EQ(lchown(path.c_str(), row.owner, row.owner), 0);
+        }
+        SetAge(path, row.age);
+    }
+    SetAge(linkTarget, hours(2));
+
+    ASSERT_TRUE(ReplaceFileAtomically((m_dir / "request.xml").string(), "new", 3));
+    for (const Row& row : rows)
+        EXPECT_EQ(!fs::exists(fs::symlink_status(m_dir / row.name)), row.removed) << row.name;
+    EXPECT_TRUE(fs::exists(linkTarget));
+    EXPECT_EQ(ReadFile(m_dir / "request.xml"), "new");
+}
+
+TEST_F(FilesTest, StaleFilesAreLookedForInTheGivenDirectoryOnly)
+{
+    const fs::path sub = m_dir / "sub";
+    fs::create_directory(sub);
+    std::ofstream(sub / "old.tmp") << "x";
+    std::ofstream(m_dir / "old.tmp") << "x";
+    SetAge(sub / "old.tmp", std::chrono::hours(48));
+    SetAge(m_dir / "old.tmp", std::chrono::hours(48));
+    const auto isOld = [](std::string_view name) { return name == "old.tmp"; };
+    EXPECT_EQ(RemoveStaleFiles(m_dir.string(), isOld,
+                               std::chrono::system_clock::now() - std::chrono::hours(24)),
+              1u);
+    EXPECT_FALSE(fs::exists(m_dir / "old.tmp"));
+    EXPECT_TRUE(fs::exists(sub / "old.tmp"));
+    EXPECT_EQ(
+        RemoveStaleFiles((m_dir / "missing").string(), isOld, std::chrono::system_clock::now()),
+        0u);
 }
 
 } // namespace

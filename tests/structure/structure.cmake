@@ -3,7 +3,7 @@
 add_test(NAME structure_layers
   COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 
-set(_libraries qplatform txml quendel_net quendel_core ostrel_core ostrel_pages ostrel_shell
+set(_libraries qplatform qplatform_qt txml quendel_net quendel_core ostrel_core ostrel_pages ostrel_shell
   mss_simulator rahost_lib)
 set(_files "")
 foreach(library IN LISTS _libraries)

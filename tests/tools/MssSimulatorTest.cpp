@@ -711,6 +711,35 @@ TEST_F(SimulatorServer, DelayBeyondTheClientsTimeOutIsGivenUpWhenTheClientLeaves
     EXPECT_FALSE(m_sim->IsRunning());
 }
 
+TEST_F(SimulatorServer, TrickledAnswerArrivesWholeOneByteAtATime)
+{
+    StartWith();
+    m_sim->AddFault(Fault::Trickled(std::chrono::milliseconds(2)));
+    const CurlResult trickled = PostCommand("GetReq", ReqIdBody("1"));
+    const CurlResult normal = PostCommand("GetReq", ReqIdBody("1"));
+    EXPECT_EQ(trickled.code, CURLE_OK) << trickled.error;
+    EXPECT_EQ(trickled.status, 200);
+    EXPECT_EQ(trickled.body, normal.body);
+    EXPECT_FALSE(trickled.body.empty());
+}
+
+TEST_F(SimulatorServer, TrickleAndHangKeepTheClientWaitingUntilItGivesUp)
+{
+    for (Fault fault : {Fault::Trickled(std::chrono::seconds(1)), Fault::Hung()}) {
+        StartWith();
+        m_sim->AddFault(fault);
+        CurlOptions impatient = m_tls;
+        impatient.timeoutMs = 300;
+        const CurlResult result = Post(m_sim->Url(), Request("GetReq", ReqIdBody("1")), impatient);
+        EXPECT_EQ(result.code, CURLE_OPERATION_TIMEDOUT);
+        EXPECT_TRUE(result.body.empty());
+        EXPECT_EQ(m_sim->Requests().size(), 1u);
+        // Stop waits for the connection, which ends as soon as the client has gone.
+        m_sim->Stop();
+        EXPECT_FALSE(m_sim->IsRunning());
+    }
+}
+
 TEST_F(SimulatorServer, MalformedAnswerBodyIsSentAsGiven)
 {
     StartWith();

@@ -1,4 +1,5 @@
 // The mss-simulator program: its options, and a run that serves a request until SIGTERM.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "TestPaths.h"
 #include "tests/support/TempDir.h"
+#include "version.h"
 
 extern char** environ;
 
@@ -22,11 +24,12 @@ namespace {
 
 const std::string kProgram = std::string(QUENDEL_BIN_DIR) + "/mss-simulator";
 
-/// A started program with its standard output on a pipe.
+/// A started program with its standard output and its standard error on pipes.
 struct Child
 {
     pid_t pid = -1;
     int out = -1;
+    int err = -1;
 
     explicit Child(std::vector<std::string> args)
     {
@@ -35,18 +38,28 @@ struct Child
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
+        int outFds[2];
+        int errFds[2];
+        if (::pipe(outFds) != 0)
             return;
+        if (::pipe(errFds) != 0) {
+            ::close(outFds[0]);
+            ::close(outFds[1]);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, outFds[0]);
+        posix_spawn_file_actions_addclose(&actions, errFds[0]);
         if (posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        out = pipeFds[0];
+        ::close(outFds[1]);
+        ::close(errFds[1]);
+        out = outFds[0];
+        err = errFds[0];
     }
 
     ~Child()
@@ -57,6 +70,19 @@ struct Child
         }
         if (out >= 0)
             ::close(out);
+        if (err >= 0)
+            ::close(err);
+    }
+
+    /// Everything the program wrote to standard error, once it has ended.
+    std::string ErrorText()
+    {
+        std::string text;
+        char buffer[512];
+        ssize_t n = 0;
+        while ((n = ::read(err, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        return text;
     }
 
     /// Reads standard output until `marker` and the end of its line arrived, or the stream
@@ -100,21 +126,42 @@ TEST(SimulatorCli, HelpDescribesTheOptions)
     std::string text = child.ReadUntil("--help");
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_THAT(text, ::testing::StartsWith("Usage: mss-simulator"));
-    for (const char* option : {"--port", "--ca-out", "--http", "--service-request", "--activated",
-                               "--require-login", "--require-client-cert", "--polls"})
+    for (const char* option :
+         {"--port", "--ca-out", "--http", "--service-request", "--activated", "--require-login",
+          "--require-client-cert", "--polls", "--pkcs10-flaw"})
         EXPECT_THAT(text, ::testing::HasSubstr(option));
 }
 
-TEST(SimulatorCli, WrongOptionsEndWithExitCode2)
+TEST(SimulatorCli, VersionNamesTheRelease)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},      {"--port", "x"},     {"--port", "70000"},
-        {"--port"},       {"--cert", "a.pem"}, {"--require-login", "nopassword"},
-        {"--polls", "0"},
+    Child child({"--version"});
+    EXPECT_EQ(child.ReadUntil("mss-simulator"), "mss-simulator " QUENDEL_VERSION_STRING "\n");
+    EXPECT_EQ(child.Wait(), 0);
+}
+
+// A command line the program does not understand: exit code 64 and one line on standard error
+// that says what is wrong.
+TEST(SimulatorCli, WrongOptionsEndWithExitCode64)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"--port", "x"}, "--port needs a number"},
+        {{"--port=70000"}, "--port needs a number"},
+        {{"--port"}, "--port needs a value"},
+        {{"--cert", "a.pem"}, "--cert and --key go together"},
+        {{"--require-login", "nopassword"}, "--require-login needs USER:PASSWORD"},
+        {{"--polls", "0"}, "--polls needs a positive number"},
+        {{"--pkcs10-flaw", "weak"}, "--pkcs10-flaw needs broken-signature"},
+        {{"--pkcs10-flaw"}, "--pkcs10-flaw needs a value"},
+        {{"--quiet", "stray"}, "unexpected argument stray"},
     };
-    for (const auto& args : cases) {
+    for (const auto& [args, message] : cases) {
         Child child(args);
-        EXPECT_EQ(child.Wait(), 2) << args[0];
+        EXPECT_EQ(child.Wait(), 64) << args[0];
+        const std::string text = child.ErrorText();
+        EXPECT_THAT(text, ::testing::StartsWith("mss-simulator: " + message)) << args[0];
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     }
 }
 

@@ -82,6 +82,21 @@ Fault Fault::Error(int code, std::string message)
     return fault;
 }
 
+Fault Fault::Hung()
+{
+    Fault fault;
+    fault.kind = Kind::Hang;
+    return fault;
+}
+
+Fault Fault::Trickled(std::chrono::milliseconds interval)
+{
+    Fault fault;
+    fault.kind = Kind::TrickleAnswer;
+    fault.delay = interval;
+    return fault;
+}
+
 Fault& Fault::For(std::string commandName)
 {
     command = std::move(commandName);
@@ -690,7 +705,13 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
             answer(200, xml,
                    MssService::ErrorAnswer(record.command, fault->errorCode, fault->errorMessage));
             return;
+        case Fault::Kind::Hang:
+            // Until the client gives up or the server stops.
+            WaitWhileClientStays(channel, std::chrono::hours(24));
+            Log(line + " -> hung until the client left");
+            return;
         case Fault::Kind::TruncatedAnswer:
+        case Fault::Kind::TrickleAnswer:
             break; // below, after the normal answer is made
         }
     }
@@ -718,6 +739,19 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
         size_t cut = full.size() - result.body.size() / 2;
         Log(line + " -> 200 truncated");
         channel.Write(full.substr(0, cut));
+        channel.Close();
+        return;
+    }
+    if (fault && fault->kind == Fault::Kind::TrickleAnswer) {
+        const std::string full = BuildHttpResponse(http.version, 200, xml, result.body);
+        for (char byte : full) {
+            if (!channel.Write(std::string(1, byte)) ||
+                !WaitWhileClientStays(channel, fault->delay)) {
+                Log(line + " -> 200 trickled until the client left");
+                return;
+            }
+        }
+        Log(line + " -> 200 trickled");
         channel.Close();
         return;
     }

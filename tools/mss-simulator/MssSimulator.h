@@ -44,13 +44,15 @@ struct Fault
         MalformedAnswer, ///< status 200 with `body` (default: cut-off XML)
         TruncatedAnswer, ///< the normal answer, cut in half, with the full Content-Length
         ErrorAnswer,     ///< a status "error" envelope with `errorCode` and `errorMessage`
+        Hang,            ///< read the request, then answer nothing until the client leaves
+        TrickleAnswer,   ///< the normal answer, status line first, one byte every `delay`
     };
 
     Kind kind = Kind::HttpStatus;
     std::string command;  ///< only requests with this SubType; empty: every request
     int times = 1;        ///< requests it hits; -1: every matching request from now on
     int httpStatus = 500; ///< for HttpStatus
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay{0}; ///< for Delay; the pause between bytes for TrickleAnswer
     int errorCode = 0;
     std::string errorMessage;
     std::string body;
@@ -63,6 +65,8 @@ struct Fault
     static Fault Malformed(std::string body = {});
     static Fault Truncated();
     static Fault Error(int code, std::string message);
+    static Fault Hung();
+    static Fault Trickled(std::chrono::milliseconds interval);
     Fault& For(std::string commandName);
     Fault& Times(int count);
 };

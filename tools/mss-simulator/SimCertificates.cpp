@@ -186,9 +186,15 @@ KeyedCertificate LoadKeyedCertificate(const std::string& certFile, const std::st
 }
 
 std::string MakePkcs10(const std::vector<SubjectEntry>& subject, const std::string& email, bool pem,
-                       std::string& error)
+                       std::string& error, Pkcs10Flaw flaw)
 {
-    EvpPkeyPtr key = MakeKey();
+    if (flaw == Pkcs10Flaw::NotARequest) {
+        // Decodes as base64, but to plain text.
+        return pem ? "-----BEGIN CERTIFICATE REQUEST-----\nbm90IGEgY2VydGlmaWNhdGUgcmVxdWVzdA==\n"
+                     "-----END CERTIFICATE REQUEST-----\n"
+                   : "bm90IGEgY2VydGlmaWNhdGUgcmVxdWVzdA==";
+    }
+    EvpPkeyPtr key(flaw == Pkcs10Flaw::ShortKey ? EVP_RSA_gen(1024) : MakeKey().release());
     X509ReqPtr req(X509_REQ_new());
     if (!key || !req || X509_REQ_set_version(req.get(), 0) != 1 ||
         X509_REQ_set_pubkey(req.get(), key.get()) != 1) {
@@ -228,7 +234,9 @@ std::string MakePkcs10(const std::vector<SubjectEntry>& subject, const std::stri
             return {};
         }
     }
-    if (X509_REQ_sign(req.get(), key.get(), EVP_sha256()) <= 0) {
+    // A broken signature: made with another key than the one the request carries.
+    EvpPkeyPtr signingKey(flaw == Pkcs10Flaw::BrokenSignature ? MakeKey().release() : nullptr);
+    if (X509_REQ_sign(req.get(), signingKey ? signingKey.get() : key.get(), EVP_sha256()) <= 0) {
         error = OpenSslError("cannot sign request");
         return {};
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/OpenSslHandles.h"
+#include "tools/mss-simulator/SimProtocol.h"
 
 namespace msssim {
 
@@ -62,8 +63,9 @@ using SubjectEntry = std::pair<std::string, std::string>;
 /// `email` is not empty, a subject alternative name with that address. Attributes whose value
 /// does not fit (a country that is not two letters) are left out. Returns the PEM text
 /// (or bare base64 without the armour lines when `pem` is false); empty and `error` on failure.
+/// With a `flaw` the request is made wrong on purpose, in the way its value names.
 std::string MakePkcs10(const std::vector<SubjectEntry>& subject, const std::string& email, bool pem,
-                       std::string& error);
+                       std::string& error, Pkcs10Flaw flaw = Pkcs10Flaw::None);
 
 /// Text of an X509 name in the one-line RFC 2253 form.
 std::string NameText(const X509_NAME* name);

@@ -146,19 +146,6 @@ std::string BuildHttpResponse(const std::string& version, int status, const Http
 
 bool DecodeBase64(std::string_view text, std::string& out)
 {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return -1;
-    };
     out.clear();
     if (text.size() % 4 != 0)
         return false;
@@ -170,7 +157,7 @@ bool DecodeBase64(std::string_view text, std::string& out)
             if (c == '=' && i + 4 == text.size() && j >= 2) {
                 v[j] = 0;
                 ++pad;
-            } else if (pad > 0 || (v[j] = value(c)) < 0) {
+            } else if (pad > 0 || (v[j] = Base64DigitValue(c)) < 0) {
                 return false;
             }
         }

@@ -372,7 +372,8 @@ std::string MssService::HandleGetReq(ParsedRequest& request,
             if (subject.empty())
                 subject.emplace_back("CN", "Service request " + reqId);
             std::string error;
-            entry.info.pkcs10 = MakePkcs10(subject, entry.email, m_settings.pkcs10Pem, error);
+            entry.info.pkcs10 = MakePkcs10(subject, entry.email, m_settings.pkcs10Pem, error,
+                                           m_settings.pkcs10Flaw);
         }
         AnswerBuilder::Add(ok, "Request", entry.info.pkcs10);
     } else if (EqualsNoCaseAscii(state, kStateExecutedError)) {

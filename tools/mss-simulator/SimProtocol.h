@@ -32,6 +32,15 @@ enum ServerError : int
     kErrorAlreadyActivated = 164, ///< the CIF is already activated and ForceCreate is absent
 };
 
+/// A defect of the PKCS#10 requests the server hands out, for tests of the client's check.
+enum class Pkcs10Flaw
+{
+    None,
+    BrokenSignature, ///< signed with another key than the one it carries
+    ShortKey,        ///< an RSA key of 1024 bits, correctly signed
+    NotARequest,     ///< base64 text that decodes to something other than a request
+};
+
 /// A service request that the server knows before any PutReq (used for reactivations).
 struct ServiceRequestSeed
 {
@@ -67,6 +76,8 @@ struct ServiceSettings
     std::string executedErrorMessage = "Processing of the request failed";
     /// PKCS#10 text as PEM (true) or bare base64 (false).
     bool pkcs10Pem = true;
+    /// What is wrong with the PKCS#10 requests handed out (nothing by default).
+    Pkcs10Flaw pkcs10Flaw = Pkcs10Flaw::None;
     /// Pre-seeded service requests.
     std::vector<ServiceRequestSeed> serviceRequests;
 };

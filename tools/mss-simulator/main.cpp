@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <unistd.h>
 
 #include "tools/mss-simulator/MssSimulator.h"
+#include "version.h"
 
 namespace {
 
@@ -34,19 +36,34 @@ const char kUsage[] =
     "  --service-request ID[=STATE]\n"
     "                           a service request known for reactivation; with STATE it stays\n"
     "                           in that state, else it walks the normal states (repeatable)\n"
+    "  --pkcs10-flaw FLAW       hand out PKCS#10 requests with a defect: broken-signature,\n"
+    "                           short-key (RSA 1024 bits) or not-a-request\n"
     "  --require-login USER:PASSWORD\n"
     "                           require this Basic login (401 otherwise)\n"
     "  --require-client-cert    require a TLS client certificate\n"
     "  --client-cert-out FILE --client-key-out FILE\n"
     "                           issue a client certificate signed by the CA into these files\n"
     "  --quiet                  do not print a line per request\n"
-    "  --help                   show this text\n";
+    "  --help                   show this text\n"
+    "  --version                show the version\n"
+    "\n"
+    "Exit status: 0 after SIGINT or SIGTERM, 1 when the server cannot start, 64 for a\n"
+    "command line it does not understand.\n";
 
 volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int)
 {
     g_stop = 1;
+}
+
+/// Exit code for a command line the program does not understand (EX_USAGE of sysexits.h).
+constexpr int kExitUsage = 64;
+
+int UsageError(const std::string& message)
+{
+    std::cerr << "mss-simulator: " << message << " (see mss-simulator --help)\n";
+    return kExitUsage;
 }
 
 bool ParseInt(const char* text, int low, int high, int& value)
@@ -69,101 +86,177 @@ int main(int argc, char** argv)
     std::string clientCertOut;
     std::string clientKeyOut;
 
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                std::cerr << "mss-simulator: " << name << " needs a value\n";
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+    enum LongOnly
+    {
+        kPort = 256,
+        kBind,
+        kPath,
+        kHttp,
+        kCaOut,
+        kCert,
+        kKey,
+        kExpiredCert,
+        kWrongNameCert,
+        kPolls,
+        kSeconds,
+        kActivated,
+        kRememberActivations,
+        kExecutedError,
+        kServiceRequest,
+        kPkcs10Flaw,
+        kRequireLogin,
+        kRequireClientCert,
+        kClientCertOut,
+        kClientKeyOut,
+        kQuiet,
+        kVersion,
+    };
+    static const option kOptions[] = {
+        {"port", required_argument, nullptr, kPort},
+        {"bind", required_argument, nullptr, kBind},
+        {"path", required_argument, nullptr, kPath},
+        {"http", no_argument, nullptr, kHttp},
+        {"ca-out", required_argument, nullptr, kCaOut},
+        {"cert", required_argument, nullptr, kCert},
+        {"key", required_argument, nullptr, kKey},
+        {"expired-cert", no_argument, nullptr, kExpiredCert},
+        {"wrong-name-cert", no_argument, nullptr, kWrongNameCert},
+        {"polls", required_argument, nullptr, kPolls},
+        {"seconds", required_argument, nullptr, kSeconds},
+        {"activated", required_argument, nullptr, kActivated},
+        {"remember-activations", no_argument, nullptr, kRememberActivations},
+        {"executed-error", required_argument, nullptr, kExecutedError},
+        {"service-request", required_argument, nullptr, kServiceRequest},
+        {"pkcs10-flaw", required_argument, nullptr, kPkcs10Flaw},
+        {"require-login", required_argument, nullptr, kRequireLogin},
+        {"require-client-cert", no_argument, nullptr, kRequireClientCert},
+        {"client-cert-out", required_argument, nullptr, kClientCertOut},
+        {"client-key-out", required_argument, nullptr, kClientKeyOut},
+        {"quiet", no_argument, nullptr, kQuiet},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
+    };
+
+    // Errors are reported here, in one line, rather than by getopt_long.
+    opterr = 0;
+    int code = 0;
+    while ((code = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1) {
         int number = 0;
-        if (arg == "--help" || arg == "-h") {
+        switch (code) {
+        case 'h':
             std::cout << kUsage;
             return 0;
-        } else if (arg == "--port") {
-            if (!ParseInt(value("--port"), 0, 65535, port)) {
-                std::cerr << "mss-simulator: --port needs a number from 0 to 65535\n";
-                return 2;
-            }
-        } else if (arg == "--bind") {
-            options.bindAddress = value("--bind");
-        } else if (arg == "--path") {
-            options.path = value("--path");
-        } else if (arg == "--http") {
+        case kVersion:
+            std::cout << "mss-simulator " << QUENDEL_VERSION_STRING << "\n";
+            return 0;
+        case kPort:
+            if (!ParseInt(optarg, 0, 65535, port))
+                return UsageError("--port needs a number from 0 to 65535");
+            break;
+        case kBind:
+            options.bindAddress = optarg;
+            break;
+        case kPath:
+            options.path = optarg;
+            break;
+        case kHttp:
             options.tls = false;
-        } else if (arg == "--ca-out") {
-            options.caOutFile = value("--ca-out");
-        } else if (arg == "--cert") {
-            options.certificateFile = value("--cert");
-        } else if (arg == "--key") {
-            options.keyFile = value("--key");
-        } else if (arg == "--expired-cert") {
+            break;
+        case kCaOut:
+            options.caOutFile = optarg;
+            break;
+        case kCert:
+            options.certificateFile = optarg;
+            break;
+        case kKey:
+            options.keyFile = optarg;
+            break;
+        case kExpiredCert:
             options.certificateProfile = msssim::CertificateProfile::Expired;
-        } else if (arg == "--wrong-name-cert") {
+            break;
+        case kWrongNameCert:
             options.certificateProfile = msssim::CertificateProfile::WrongName;
-        } else if (arg == "--polls") {
-            if (!ParseInt(value("--polls"), 1, 1000000, number)) {
-                std::cerr << "mss-simulator: --polls needs a positive number\n";
-                return 2;
-            }
+            break;
+        case kPolls:
+            if (!ParseInt(optarg, 1, 1000000, number))
+                return UsageError("--polls needs a positive number");
             options.service.pollsPerState = number;
-        } else if (arg == "--seconds") {
-            if (!ParseInt(value("--seconds"), 1, 86400, number)) {
-                std::cerr << "mss-simulator: --seconds needs a positive number\n";
-                return 2;
-            }
+            break;
+        case kSeconds:
+            if (!ParseInt(optarg, 1, 86400, number))
+                return UsageError("--seconds needs a positive number");
             options.service.timePerState = std::chrono::seconds(number);
-        } else if (arg == "--activated") {
-            options.service.activatedCifs.push_back(value("--activated"));
-        } else if (arg == "--remember-activations") {
+            break;
+        case kActivated:
+            options.service.activatedCifs.push_back(optarg);
+            break;
+        case kRememberActivations:
             options.service.rememberActivations = true;
-        } else if (arg == "--executed-error") {
-            options.service.cifStates[value("--executed-error")] = {msssim::kStateWaitForPublicKey,
-                                                                    msssim::kStateExecutedError};
-        } else if (arg == "--service-request") {
-            std::string text = value("--service-request");
+            break;
+        case kPkcs10Flaw: {
+            const std::string flaw = optarg;
+            if (flaw == "broken-signature") {
+                options.service.pkcs10Flaw = msssim::Pkcs10Flaw::BrokenSignature;
+            } else if (flaw == "short-key") {
+                options.service.pkcs10Flaw = msssim::Pkcs10Flaw::ShortKey;
+            } else if (flaw == "not-a-request") {
+                options.service.pkcs10Flaw = msssim::Pkcs10Flaw::NotARequest;
+            } else {
+                return UsageError(
+                    "--pkcs10-flaw needs broken-signature, short-key or not-a-request");
+            }
+            break;
+        }
+        case kExecutedError:
+            options.service.cifStates[optarg] = {msssim::kStateWaitForPublicKey,
+                                                 msssim::kStateExecutedError};
+            break;
+        case kServiceRequest: {
+            const std::string text = optarg;
             msssim::ServiceRequestSeed seed;
-            size_t equals = text.find('=');
+            const size_t equals = text.find('=');
             seed.reqId = text.substr(0, equals);
             if (equals != std::string::npos)
                 seed.states = {text.substr(equals + 1)};
-            if (seed.reqId.empty()) {
-                std::cerr << "mss-simulator: --service-request needs an ID\n";
-                return 2;
-            }
+            if (seed.reqId.empty())
+                return UsageError("--service-request needs an ID");
             options.service.serviceRequests.push_back(seed);
-        } else if (arg == "--require-login") {
-            std::string text = value("--require-login");
-            size_t colon = text.find(':');
-            if (colon == std::string::npos || colon == 0) {
-                std::cerr << "mss-simulator: --require-login needs USER:PASSWORD\n";
-                return 2;
-            }
+            break;
+        }
+        case kRequireLogin: {
+            const std::string text = optarg;
+            const size_t colon = text.find(':');
+            if (colon == std::string::npos || colon == 0)
+                return UsageError("--require-login needs USER:PASSWORD");
             options.loginUser = text.substr(0, colon);
             options.loginPassword = text.substr(colon + 1);
-        } else if (arg == "--require-client-cert") {
+            break;
+        }
+        case kRequireClientCert:
             options.requireClientCertificate = true;
-        } else if (arg == "--client-cert-out") {
-            clientCertOut = value("--client-cert-out");
-        } else if (arg == "--client-key-out") {
-            clientKeyOut = value("--client-key-out");
-        } else if (arg == "--quiet") {
+            break;
+        case kClientCertOut:
+            clientCertOut = optarg;
+            break;
+        case kClientKeyOut:
+            clientKeyOut = optarg;
+            break;
+        case kQuiet:
             quiet = true;
-        } else {
-            std::cerr << "mss-simulator: unknown option " << arg << "\n" << kUsage;
-            return 2;
+            break;
+        case ':':
+            return UsageError(std::string(argv[optind - 1]) + " needs a value");
+        default:
+            return UsageError("unknown option " + std::string(argv[optind - 1]));
         }
     }
-    if (options.certificateFile.empty() != options.keyFile.empty()) {
-        std::cerr << "mss-simulator: --cert and --key go together\n";
-        return 2;
-    }
-    if (clientCertOut.empty() != clientKeyOut.empty()) {
-        std::cerr << "mss-simulator: --client-cert-out and --client-key-out go together\n";
-        return 2;
-    }
+    if (optind < argc)
+        return UsageError("unexpected argument " + std::string(argv[optind]));
+    if (options.certificateFile.empty() != options.keyFile.empty())
+        return UsageError("--cert and --key go together");
+    if (clientCertOut.empty() != clientKeyOut.empty())
+        return UsageError("--client-cert-out and --client-key-out go together");
 
     static std::mutex outputLock;
     if (!quiet) {

@@ -5,6 +5,8 @@
 #include "tests/form/pages/PageHarness.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -309,6 +311,10 @@ private slots:
     void enterKey();
     void keysConsumed_data();
     void keysConsumed();
+    void errorColourBeforeTheMessage_data();
+    void errorColourBeforeTheMessage();
+    void buttonsFitTheirTexts_data();
+    void buttonsFitTheirTexts();
 
     void structure_data();
     void structure();
@@ -430,6 +436,7 @@ void PageEngineTest::checks()
             .toObject();
     QVERIFY(after.contains("result"));
     QCOMPARE(after["result"].toBool(), result);
+    QVERIFY(m_harness->Settled());
     QCOMPARE(m_harness->Page().m_alerts, alert.isEmpty() ? QStringList() : QStringList{alert});
     QCOMPARE(after["focus"].toString() == id, focused);
     // A failing check marks its control; a passing one leaves it alone.
@@ -504,6 +511,18 @@ void PageEngineTest::goNext_data()
         row("empty name", SetValue("RA_NAME", ""), false, t.mandatory, "RA_NAME", "RA_NAME");
         row("empty surname", SetValue("RA_SURNAME", ""), false, t.mandatory, "RA_SURNAME",
             "RA_SURNAME");
+        // Blanks alone are no value.
+        row("blank name", SetValue("RA_NAME", "   "), false, t.mandatory, "RA_NAME", "RA_NAME");
+        row("tab and no-break space as surname", SetValue("RA_SURNAME", "\t\u00a0 "), false,
+            t.mandatory, "RA_SURNAME", "RA_SURNAME");
+        row("blank password is a missing value", SetValue("RA_REVOKE_PASSWD", "    "), false,
+            t.mandatory, "RA_REVOKE_PASSWD", "RA_REVOKE_PASSWD");
+        row("name with blanks around it passes", SetValue("RA_NAME", "  Jan "), true, "", "", "");
+        // Only the control the message speaks of is red, also when an earlier check marked
+        // another one further down the page.
+        row("a mark of an earlier check is cleared",
+            SetValue("RA_NAME", "") + Marked("RA_PHONE") + " = 'rgb(255, 192, 192)';", false,
+            t.mandatory, "RA_NAME", "RA_NAME");
         row("empty CIF is a missing value first", SetValue("RA_IPPID", ""), false, t.mandatory,
             "RA_IPPID", "RA_IPPID");
         row("empty password is a missing value first", SetValue("RA_REVOKE_PASSWD", ""), false,
@@ -571,6 +590,7 @@ void PageEngineTest::goNext()
                                   .toObject();
     QVERIFY(after.contains("result"));
     QCOMPARE(after["result"].toBool(), result);
+    QVERIFY(m_harness->Settled());
     QCOMPARE(m_harness->Page().m_alerts, alert.isEmpty() ? QStringList() : QStringList{alert});
     QCOMPARE(after["focus"].toString(), focus);
     QCOMPARE(after["marked"].toString(), marked);
@@ -681,7 +701,107 @@ void PageEngineTest::keysConsumed()
             .arg(keyCode));
     QVERIFY(notCancelled);
     QCOMPARE(!notCancelled->toBool(), consumed);
+    QVERIFY(m_harness->Settled());
     QCOMPARE(m_harness->Page().m_alerts.size(), alerts);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the operator sees: the failing control is red on the screen before its message box
+// opens, and the buttons are as wide as their texts.
+
+void PageEngineTest::errorColourBeforeTheMessage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("id");
+
+    for (const ScriptTexts& t : kTexts) {
+        auto row = [&](const char* name, const QString& setup, const char* id) {
+            QTest::newRow(qPrintable(RowName(t, name))) << t.lang << setup << QString(id);
+        };
+        row("empty mandatory field", SetValue("RA_SURNAME", ""), "RA_SURNAME");
+        row("wrong e-mail", SetValue("RA_ANS_EMAIL", "x y@z"), "RA_ANS_EMAIL");
+        row("short password", SetValue("RA_REVOKE_PASSWD", "abc"), "RA_REVOKE_PASSWD");
+        row("wrong phone", SetValue("RA_PHONE", "+4"), "RA_PHONE");
+        row("wrong CIF", SetValue("RA_IPPID", "12"), "RA_IPPID");
+    }
+}
+
+void PageEngineTest::errorColourBeforeTheMessage()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, setup);
+    QFETCH(QString, id);
+
+    QVERIFY(FreshData(lang));
+    QVERIFY(m_harness->Run(kFillValid + setup));
+    // A point inside the control, right of its text, in the view's pixels.
+    const QJsonObject box =
+        RunJson(*m_harness, QString("(function () { var e = document.getElementById('%1');"
+                                    "  e.scrollIntoView(); var r = e.getBoundingClientRect();"
+                                    "  return { x: r.right - 4, y: (r.top + r.bottom) / 2 }; })()")
+                                .arg(id))
+            .toObject();
+    QVERIFY(box.contains("x"));
+    const QPoint at(qRound(box["x"].toDouble() * m_harness->View().zoomFactor()),
+                    qRound(box["y"].toDouble() * m_harness->View().zoomFactor()));
+    const QColor error(0xFF, 0xC0, 0xC0);
+
+    // The box handler looks at the screen while the page waits for the box to close.
+    bool redWhileBoxOpen = false;
+    QColor seen;
+    m_harness->Page().m_onAlert = [&](const QString&) {
+        redWhileBoxOpen = QTest::qWaitFor(
+            [&] {
+                seen = m_harness->View().grab().toImage().pixelColor(at);
+                return seen == error;
+            },
+            5000);
+    };
+    QVERIFY(m_harness->Run("GoNext(); true;"));
+    QTRY_COMPARE(m_harness->Page().m_alerts.size(), 1);
+    m_harness->Page().m_onAlert = nullptr;
+    QVERIFY2(redWhileBoxOpen, qPrintable("colour at the control: " + seen.name()));
+}
+
+void PageEngineTest::buttonsFitTheirTexts_data()
+{
+    QTest::addColumn<QString>("page");
+    for (const ScriptTexts& t : kTexts) {
+        QTest::newRow(qPrintable(t.lang + ": data page")) << "data_" + t.lang + ".htm";
+        QTest::newRow(qPrintable(t.lang + ": summary page")) << "summary_" + t.lang + ".htm";
+    }
+}
+
+// The text of every button is measured in the button's own font and compared with the room
+// inside the button.
+void PageEngineTest::buttonsFitTheirTexts()
+{
+    QFETCH(QString, page);
+    QVERIFY(m_harness->Load(page));
+    const QJsonArray buttons = RunJson(*m_harness, R"((function () {
+        var context = document.createElement("canvas").getContext("2d");
+        return Array.prototype.map.call(document.querySelectorAll("input[type=button]"),
+            function (button) {
+                var style = getComputedStyle(button);
+                context.font = style.font;
+                return { text: button.value,
+                         needed: context.measureText(button.value).width,
+                         room: button.clientWidth - parseFloat(style.paddingLeft) -
+                               parseFloat(style.paddingRight) };
+            });
+    })())")
+                                   .toArray();
+    QCOMPARE(buttons.size(), 1);
+    for (const QJsonValue& value : buttons) {
+        const QJsonObject button = value.toObject();
+        QVERIFY2(button["needed"].toDouble() > 0, qPrintable(button["text"].toString()));
+        QVERIFY2(button["needed"].toDouble() <= button["room"].toDouble(),
+                 qPrintable(QString("%1: %2 px of text in %3 px")
+                                .arg(button["text"].toString())
+                                .arg(button["needed"].toDouble())
+                                .arg(button["room"].toDouble())));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

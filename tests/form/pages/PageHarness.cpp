@@ -39,6 +39,8 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 void RecordingPage::javaScriptAlert(const QUrl&, const QString& message)
 {
     m_alerts.append(message);
+    if (m_onAlert)
+        m_onAlert(message);
 }
 
 bool RecordingPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
@@ -131,6 +133,16 @@ QString PageHarness::RunText(const QString& script)
 {
     const std::optional<QVariant> result = Run(script);
     return result ? result->toString() : QStringLiteral("<no result>");
+}
+
+bool PageHarness::Settled()
+{
+    return QTest::qWaitFor(
+        [this] {
+            return RunText("typeof g_messageWaiting == 'undefined' || !g_messageWaiting") ==
+                   QLatin1String("true");
+        },
+        kWaitMs);
 }
 
 void PageHarness::ClearRecords()

@@ -11,6 +11,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,8 @@ public:
 
     QStringList m_alerts;
     QList<QUrl> m_handOvers;
+    /// Runs inside the alert's handler, while the page waits for the box to close.
+    std::function<void(const QString&)> m_onAlert;
 
 protected:
     void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
@@ -61,6 +64,9 @@ public:
     /// Runs script and returns its result as a string ("<no result>" when it did not finish).
     QString RunText(const QString& script);
 
+    /// Waits until no message of a failed check is still waiting to be shown (the pages show
+    /// it once they have painted); false when one is still waiting after the wait.
+    bool Settled();
     void ClearRecords();
     RecordingPage& Page() { return *m_page; }
     QWebEngineView& View() { return *m_view; }

@@ -2,8 +2,10 @@
 // and the language, the browser check, the frame's commands, accelerators, toolbar images and
 // status bar, the busy window, and the close sequence.
 #include "ShellTestSupport.h"
+#include "X11LockKeys.h"
 
 #include "form/data/AppSettings.h"
+#include "form/model/DataRequest.h"
 #include "form/res/LangString.h"
 #include "form/res/StringTable.h"
 #include "form/shell/BusyWindow.h"
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <memory>
 
@@ -49,6 +52,12 @@ private slots:
     void toolbarLooks();
     void busyWindowFollowsTheForegroundWindow_data();
     void busyWindowFollowsTheForegroundWindow();
+    void lockKeysShownFromTheStart_data();
+    void lockKeysShownFromTheStart();
+    void qtTextsInTheOperatorsLanguage_data();
+    void qtTextsInTheOperatorsLanguage();
+    void windowsPaintedBeforeTheStartOfWork();
+    void lockKeysFromTheXServer();
 
 private:
     // Creates the frame the way start-up does and runs the start of work.
@@ -144,18 +153,16 @@ void FrameTest::browserTooOldStopsTheStartOfWork()
     QString busyTextWhileShown;
     bool busyShown = false;
     answerer.onFileDialog = nullptr;
-    QTimer probe;
-    connect(&probe, &QTimer::timeout, this, [&] {
-        if (QApplication::activeModalWidget() && m_frame->BusyWindow()) {
+    // The busy window as it is while the box is open, looked at before the box is answered.
+    answerer.onMessageBox = [&](QMessageBox*) {
+        if (m_frame->BusyWindow()) {
             busyTextWhileShown = m_frame->BusyWindow()->Text();
             busyShown = m_frame->BusyWindow()->isVisible();
         }
-    });
-    probe.start(1);
+    };
     QSignalSpy done(m_frame.get(), &CMainFrame::startOfWorkDone);
     m_frame->StartRequest(QStringLiteral("4.72.3110.0"));
     QCOMPARE(done.count(), 1);
-    probe.stop();
 
     QCOMPARE(answerer.Texts(), QStringList{QStringLiteral(
                                    "Nedostatečná verze prohlížeče Internet Explorer.\nMáte verzi "
@@ -194,7 +201,7 @@ void FrameTest::commandsToolbarAndStatusBar()
         QKeySequence key;
     };
     const Expected expected[] = {
-        {ID_GO_BACK, u"Přejít o jednu stránku zpět", u"Zpět", QKeySequence()},
+        {ID_GO_BACK, u"Přejít o jednu stránku zpět", u"Zpět", QKeySequence(Qt::ALT | Qt::Key_Left)},
         {ID_REFRESH, u"Obnovit zobrazenou stránku", u"Obnovit", QKeySequence(Qt::Key_F5)},
         {ID_GO_HOME, u"Úvodní stránka", u"Úvodní stránka", QKeySequence(Qt::ALT | Qt::Key_Home)},
         {ID_HELP, u"Nápověda", u"Nápověda", QKeySequence(Qt::Key_F1)},
@@ -251,6 +258,29 @@ void FrameTest::accelerators()
     QCOMPARE(view->HistoryStack().size(), size_t(1));
     complete.clear();
     QTest::keyClick(m_frame.get(), Qt::Key_Home, Qt::AltModifier);
+    QVERIFY(complete.wait(30000));
+    QVERIFY(view->LocationUrl().endsWith(QStringLiteral("/data_cs.htm")));
+    QVERIFY(view->HistoryStack().empty());
+
+    // Alt+Left goes back, also while the caret is in a field of the page.
+    complete.clear();
+    view->NavigateToPage(QStringLiteral("summary.htm"), 1);
+    QVERIFY(complete.wait(30000));
+    complete.clear();
+    view->NavigateToPage(QStringLiteral("data.htm"), 1);
+    QVERIFY(complete.wait(30000));
+    QCOMPARE(view->HistoryStack(), (std::deque<QString>{"data.htm", "summary.htm"}));
+    QTRY_COMPARE(RunJs(view->page(), QStringLiteral("document.activeElement.id")).toString(),
+                 QStringLiteral("RA_TITLE1"));
+    QWidget* pageWidget = view->focusProxy();
+    QVERIFY(pageWidget);
+    complete.clear();
+    QTest::keyClick(pageWidget, Qt::Key_Left, Qt::AltModifier);
+    QVERIFY(complete.wait(30000));
+    QVERIFY(view->LocationUrl().endsWith(QStringLiteral("/summary_cs.htm")));
+    QCOMPARE(view->HistoryStack(), std::deque<QString>{"data.htm"});
+    complete.clear();
+    QTest::keyClick(view->focusProxy(), Qt::Key_Left, Qt::AltModifier);
     QVERIFY(complete.wait(30000));
     QVERIFY(view->LocationUrl().endsWith(QStringLiteral("/data_cs.htm")));
     QVERIFY(view->HistoryStack().empty());
@@ -331,6 +361,146 @@ void FrameTest::busyWindowFollowsTheForegroundWindow()
     QVERIFY(busy.windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(busy.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(busy.testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+void FrameTest::lockKeysShownFromTheStart_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<uint>("mask");
+    QTest::addColumn<QString>("caps");
+    QTest::addColumn<QString>("num");
+    QTest::newRow("both off") << true << 0u << ""
+                              << "";
+    QTest::newRow("Caps Lock") << true << 0x02u << "CAP"
+                               << "";
+    QTest::newRow("Num Lock and Shift") << true << 0x11u << ""
+                                        << "NUM";
+    QTest::newRow("both on") << true << 0x12u << "CAP"
+                             << "NUM";
+    QTest::newRow("not known") << false << 0u << ""
+                               << "";
+}
+
+// The panes tell the lock keys' state as soon as the frame is there, before any key is pressed.
+void FrameTest::lockKeysShownFromTheStart()
+{
+    QFETCH(bool, known);
+    QFETCH(uint, mask);
+    QFETCH(QString, caps);
+    QFETCH(QString, num);
+    int asked = 0;
+    m_frame = std::make_unique<CMainFrame>([&]() -> std::optional<quint32> {
+        ++asked;
+        return known ? std::optional<quint32>(mask) : std::nullopt;
+    });
+    QVERIFY(m_frame->Create());
+    QVERIFY(asked > 0);
+    QCOMPARE(m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("59137"))->text(), caps);
+    QCOMPARE(m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("59138"))->text(), num);
+}
+
+void FrameTest::qtTextsInTheOperatorsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("buttons"); // of a Yes/No/Cancel question
+    QTest::addColumn<QString>("lookIn");      // of the file dialog
+    QTest::newRow("cs") << "cs" << QStringList{"&Ano", "&Ne", "Zrušit"} << "Hledat v:";
+    QTest::newRow("sk") << "sk" << QStringList{"Án&o", "&Nie", "Zrušiť"} << "Hľadať v:";
+    QTest::newRow("en") << "en" << QStringList{"&Yes", "&No", "Cancel"} << "Look in:";
+}
+
+// Qt's own buttons and dialogs speak the language of the session, which the definition file
+// chooses here.
+void FrameTest::qtTextsInTheOperatorsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, lookIn);
+    QFile file(m_dir->filePath(QStringLiteral("ostrel.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<Ostrel><language>%1</language></Ostrel>").arg(language).toUtf8());
+    file.close();
+    QVERIFY(m_app.InitInstance());
+    QSignalSpy complete(m_app.MainFrame()->View(), &COstrelView::documentComplete);
+    QVERIFY(complete.wait(30000));
+
+    ModalAnswerer answerer(QMessageBox::No);
+    QString lookInSeen;
+    answerer.onFileDialog = [&](QFileDialog* dialog) {
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            lookInSeen = label->text();
+        dialog->reject();
+    };
+    QCOMPARE(AskYesNoCancel(QStringLiteral("?")), kAnswerNo);
+    QCOMPARE(answerer.boxes.size(), 1);
+    QStringList seen = answerer.boxes.constFirst().buttons;
+    seen.sort();
+    buttons.sort();
+    QCOMPARE(seen, buttons);
+    QCOMPARE(m_app.MainFrame()->SaveRequestFile(QString(), TDataRequest()), 0);
+    QCOMPARE(answerer.fileDialogs, 1);
+    QCOMPARE(lookInSeen, lookIn);
+}
+
+// The frame and the busy window are on the screen, painted, when the start of work begins its
+// files, which may hold the event loop for a long time. Under X11 (the run under Xvfb) the
+// screen itself is looked at: a window that is mapped but was never painted shows black there.
+void FrameTest::windowsPaintedBeforeTheStartOfWork()
+{
+    StartFrame();
+    struct PaintCounter : QObject
+    {
+        QHash<const QObject*, int> counts;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++counts[watched];
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    int begun = 0;
+    connect(m_frame.get(), &CMainFrame::startOfWorkBegins, this, [&] {
+        ++begun;
+        const CBusyWindow* busy = m_frame->BusyWindow();
+        QVERIFY(busy && busy->isVisible());
+        for (const QWidget* window :
+             {static_cast<const QWidget*>(m_frame.get()), static_cast<const QWidget*>(busy)}) {
+            QVERIFY(window->windowHandle()->isExposed());
+            QVERIFY(paints.counts.value(window) > 0);
+        }
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            const QRect place = busy->frameGeometry();
+            const QImage shot =
+                busy->screen()
+                    ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                    .toImage();
+            QCOMPARE(shot.pixelColor(3, 3), busy->palette().color(QPalette::Window));
+        }
+    });
+    m_frame->StartRequest();
+    qApp->removeEventFilter(&paints);
+    QCOMPARE(begun, 1);
+}
+
+// The lock keys as the X server has them, before any key event: checked in the run under Xvfb.
+void FrameTest::lockKeysFromTheXServer()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server: checked in the run under Xvfb");
+    QVERIFY(SetX11LockKeys(true, false));
+    StartFrame();
+    QCOMPARE(m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("59137"))->text(),
+             QStringLiteral("CAP"));
+    QCOMPARE(m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("59138"))->text(), QString());
+    m_frame.reset();
+
+    QVERIFY(SetX11LockKeys(false, true));
+    StartFrame();
+    QCOMPARE(m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("59137"))->text(), QString());
+    QCOMPARE(m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("59138"))->text(),
+             QStringLiteral("NUM"));
+    QVERIFY(SetX11LockKeys(false, false));
 }
 
 int main(int argc, char** argv)

@@ -54,6 +54,7 @@ struct SeenBox
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption;
     QString text;
+    QStringList buttons; // the texts of its buttons, in the box's order
 };
 
 /// Answers every modal message box and file dialog that opens while it lives: message boxes
@@ -70,6 +71,8 @@ public:
     }
 
     std::function<void(QFileDialog*)> onFileDialog;
+    /// Runs while a message box is open, before it is answered.
+    std::function<void(QMessageBox*)> onMessageBox;
     QList<SeenBox> boxes;
     int fileDialogs = 0;
 
@@ -89,7 +92,12 @@ private:
             return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             m_handled = modal;
-            boxes.append({box->icon(), box->windowTitle(), box->text()});
+            QStringList buttons;
+            for (const QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            boxes.append({box->icon(), box->windowTitle(), box->text(), buttons});
+            if (onMessageBox)
+                onMessageBox(box);
             QAbstractButton* button = box->button(m_button);
             if (!button)
                 button = box->buttons().value(0);

@@ -94,6 +94,12 @@ private slots:
     void saveDialog_data();
     void saveDialog();
     void createRequestClosesTheProgram();
+    void failedSaveStaysOnTheSummary_data();
+    void failedSaveStaysOnTheSummary();
+    void blankNamesAreEmpty_data();
+    void blankNamesAreEmpty();
+    void focusStartsInTheFirstField_data();
+    void focusStartsInTheFirstField();
     void rightClickNeverReachesThePage();
 
 private:
@@ -637,6 +643,184 @@ void ViewTest::createRequestClosesTheProgram()
     QVERIFY(QFileInfo(path).size() > 0);
     QTRY_VERIFY(!m_frame->isVisible());
     QVERIFY(answerer.boxes.isEmpty());
+}
+
+void ViewTest::failedSaveStaysOnTheSummary_data()
+{
+    QTest::addColumn<bool>("askForFile"); // no reqfile: the file dialog chooses the place
+    QTest::newRow("output file of the command line") << false;
+    QTest::newRow("file chosen in the dialog") << true;
+}
+
+// A file that cannot be written loses nothing: the summary stays with the values typed, and the
+// next try, to a place that can be written, writes them and closes the program.
+void ViewTest::failedSaveStaysOnTheSummary()
+{
+    QFETCH(bool, askForFile);
+    const QString unwritable = m_dir->filePath(QStringLiteral("missing/request.xml"));
+    const QString writable = m_dir->filePath(QStringLiteral("request.xml"));
+    AppSettings().m_outputPath = askForFile ? QString() : unwritable;
+    ModalAnswerer answerer;
+    QStringList chosen{unwritable, writable};
+    answerer.onFileDialog = [&](QFileDialog* dialog) {
+        dialog->selectFile(chosen.takeFirst());
+        static_cast<QDialog*>(dialog)->accept();
+    };
+
+    QVERIFY(Show(QStringLiteral("data.htm")));
+    TDataRequest typed = ValidRequest();
+    typed.SetValue(RF_CITY, QStringLiteral("Brno"));
+    Js(TypeScript(typed));
+    m_complete->clear();
+    NavigateFromPage(m_frame->View()->page(), QStringLiteral("URL_DATACHECK"));
+    QVERIFY(m_complete->wait(20000));
+    QVERIFY(m_frame->View()->LocationUrl().endsWith(QStringLiteral("/summary_cs.htm")));
+
+    auto create = [this] {
+        m_actions->clear();
+        Js(QStringLiteral("setTimeout(function () {"
+                          "  document.querySelector('input.my_button').click(); }, 0);"));
+        return m_actions->wait(20000) &&
+               m_actions->constLast().constFirst().toString() == QStringLiteral("URL_CREATE_REQ");
+    };
+
+    QVERIFY(create());
+    QCOMPARE(answerer.Texts(),
+             QStringList{QStringLiteral("Chyba při ukládání vytvořené žádosti do souboru")});
+    QVERIFY(!QFile::exists(unwritable));
+    // Still there (a close would have been posted by now), still on the summary, nothing typed
+    // lost.
+    QCoreApplication::processEvents();
+    QVERIFY(m_frame->isVisible());
+    QVERIFY(m_frame->View()->LocationUrl().endsWith(QStringLiteral("/summary_cs.htm")));
+    QCOMPARE(m_frame->RequestData().Value(RF_NAME), QStringLiteral("Jan"));
+    QCOMPARE(m_frame->RequestData().Value(RF_CITY), QStringLiteral("Brno"));
+    const QString table =
+        Js(QStringLiteral("document.getElementById('RA_TEMPLATE_HTML').innerHTML")).toString();
+    QVERIFY2(table.contains(QStringLiteral("Jan Novák")), qPrintable(table));
+    QVERIFY(table.contains(QStringLiteral("Brno")));
+
+    // The second try goes to a place that can be written.
+    if (!askForFile)
+        AppSettings().m_outputPath = writable;
+    QVERIFY(create());
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.fileDialogs, askForFile ? 2 : 0);
+    QFile file(writable);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    QVERIFY(written.contains(QStringLiteral("<GivenName>Jan</GivenName>")));
+    QVERIFY(written.contains(QStringLiteral("Brno")));
+    QTRY_VERIFY(!m_frame->isVisible());
+}
+
+void ViewTest::blankNamesAreEmpty_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("madeOptional"); // by the definition file
+    QTest::addColumn<QString>("message");   // empty: the summary page opens
+
+    QTest::newRow("blank given name") << int(kGuiCzech) << int(RF_NAME) << false
+                                      << QStringLiteral("Položka 'Jméno' není vyplněna.");
+    QTest::newRow("blank surname") << int(kGuiCzech) << int(RF_SURNAME) << false
+                                   << QStringLiteral("Položka 'Příjmení' není vyplněna.");
+    QTest::newRow("blank surname, English") << int(kGuiEnglish) << int(RF_SURNAME) << false
+                                            << QStringLiteral("Item 'Surname' is not fulfilled.");
+    QTest::newRow("blank given name, Slovak") << int(kGuiSlovak) << int(RF_NAME) << false
+                                              << QStringLiteral("Položka 'Meno' není vyplněna.");
+    QTest::newRow("given name made optional may stay blank")
+        << int(kGuiCzech) << int(RF_NAME) << true << QString();
+}
+
+// The program's own checks count a mandatory name of blanks as empty, as the page does.
+void ViewTest::blankNamesAreEmpty()
+{
+    QFETCH(int, language);
+    QFETCH(int, field);
+    QFETCH(bool, madeOptional);
+    QFETCH(QString, message);
+    SetGuiLanguage(language);
+    const QString domId = RequestFieldTable()[RequestField(field)].DomId();
+    if (madeOptional) {
+        FieldState optional;
+        optional.fieldId = domId;
+        optional.mandatoryGiven = 1;
+        AppSettings().m_fieldStates.push_back(optional);
+    }
+    ModalAnswerer answerer;
+    QVERIFY(Show(QStringLiteral("data.htm")));
+    TDataRequest typed = ValidRequest();
+    typed.SetValue(RequestField(field), QStringLiteral(" \t  "));
+    Js(TypeScript(typed));
+
+    m_complete->clear();
+    NavigateFromPage(m_frame->View()->page(), QStringLiteral("URL_DATACHECK"));
+    QVERIFY(m_actions->wait(20000));
+    // Only the blanks around a value go when it is read; a tab stays, and the check sees none.
+    QVERIFY(m_frame->RequestData().Value(RequestField(field)).trimmed().isEmpty());
+    if (message.isEmpty()) {
+        QVERIFY(m_complete->wait(20000));
+        QVERIFY(m_frame->View()->LocationUrl().contains(QStringLiteral("/summary_")));
+        QVERIFY(answerer.boxes.isEmpty());
+    } else {
+        QCOMPARE(answerer.Texts(), QStringList{message});
+        QVERIFY(m_frame->View()->LocationUrl().contains(QStringLiteral("/data_")));
+    }
+}
+
+void ViewTest::focusStartsInTheFirstField_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("disabled"); // a field the definition file disables, or ""
+    QTest::addColumn<QString>("hidden");   // a field the definition file hides, or ""
+    QTest::addColumn<QString>("first");
+    QTest::newRow("cs") << int(kGuiCzech) << ""
+                        << ""
+                        << "RA_TITLE1";
+    QTest::newRow("en") << int(kGuiEnglish) << ""
+                        << ""
+                        << "RA_TITLE1";
+    QTest::newRow("sk") << int(kGuiSlovak) << ""
+                        << ""
+                        << "RA_TITLE1";
+    QTest::newRow("first field disabled") << int(kGuiCzech) << "RA_TITLE1"
+                                          << ""
+                                          << "RA_NAME";
+    QTest::newRow("first field hidden") << int(kGuiCzech) << ""
+                                        << "RA_TITLE1"
+                                        << "RA_NAME";
+}
+
+// When the data page opens the caret is in its first field that takes typing: keys typed go
+// there at once.
+void ViewTest::focusStartsInTheFirstField()
+{
+    QFETCH(int, language);
+    QFETCH(QString, disabled);
+    QFETCH(QString, hidden);
+    QFETCH(QString, first);
+    SetGuiLanguage(language);
+    if (!disabled.isEmpty()) {
+        FieldState state;
+        state.fieldId = disabled;
+        state.disabled = state.disabledGiven = 1;
+        AppSettings().m_fieldStates.push_back(state);
+    }
+    if (!hidden.isEmpty()) {
+        FieldState state;
+        state.fieldId = hidden;
+        state.hidden = state.hiddenGiven = 1;
+        AppSettings().m_fieldStates.push_back(state);
+    }
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    QVERIFY(Show(QStringLiteral("data.htm")));
+    QTRY_COMPARE(Js(QStringLiteral("document.activeElement.id")).toString(), first);
+    QTRY_VERIFY(m_frame->View()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ing"));
+    QTRY_COMPARE(Js(QStringLiteral("document.getElementById('%1').value").arg(first)).toString(),
+                 QStringLiteral("Ing"));
 }
 
 void ViewTest::rightClickNeverReachesThePage()

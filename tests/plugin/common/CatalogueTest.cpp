@@ -169,16 +169,19 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{33019, "Jednorázové heslo", "One-time password"},
         TextRow{33021, "probíhá zpracování žádosti ...", "Request in progress ..."},
         TextRow{33022, "čeká se na vygenerování klíčů a zaslání veřejného klíče ...",
-                "IDS_STATE_WAIT_FOR_PUBLIC_KEY"},
+                "waiting for the keys to be generated and the public key to be sent ..."},
         TextRow{33023, "čeká se na podpis žádosti o certifikát ...",
-                "DS_STATE_WAIT_FOR_SIGN_REQUEST"},
+                "waiting for the certificate request to be signed ..."},
         TextRow{33024,
                 "žádost je vygenerována. Čeká se na vložení ID žádosti, pod kterým bude evidována "
                 "na CA ...",
-                "IDS_STATE_WAIT_FOR_CA_ID"},
+                "the request is generated. Waiting for the request ID under which the CA will "
+                "register it ..."},
         TextRow{33025, "žádost je již odslána na CA a čeká na dohrání certifikátu na MSS ...",
-                "IDS_STATE_WAIT_FOR_CERT"},
-        TextRow{33026, "certifikát je vložen na MSS a připraven k použití", "IDS_STATE_EXCUTED_OK"},
+                "the request has been sent to the CA; waiting for the certificate to be loaded on "
+                "the MSS ..."},
+        TextRow{33026, "certifikát je vložen na MSS a připraven k použití",
+                "the certificate is on the MSS and ready for use"},
         TextRow{
             33027,
             "Přejete si pokračovat ve zpracování aktivace aplikace Kavisto?\n\nPokud zpracování "
@@ -213,7 +216,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "Type service identifier to reactivate"},
         TextRow{33038, "Žádost o reaktivaci %s nebyla doposud zpracována, kontaktujte klienta.",
                 "Application for reactivation %s has not been received yet, contact your "
-                "client."}));
+                "client."},
+        TextRow{33044, "Příčina: operátor odmítl certifikát serveru.",
+                "Cause: the operator refused the server's certificate."}));
+
+// The state lines of the processing dialog are read by the operator: in English as in Czech
+// they are sentences, never the names of resource identifiers.
+TEST(CatalogueTest, EnglishStateTextsAreWordsNotIdentifiers)
+{
+    for (unsigned id = IDS_STATE_WAIT_FOR_PUBLIC_KEY; id <= IDS_STATE_EXECUTED_OK; ++id) {
+        const std::string text = LoadPluginStringIn(id, PLUGIN_LANG_ENGLISH);
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text.find('_'), std::string::npos);
+        EXPECT_EQ(text.find("IDS"), std::string::npos);
+        EXPECT_NE(text.find(' '), std::string::npos);
+        EXPECT_NE(text, LoadPluginStringIn(id, PLUGIN_LANG_CZECH));
+    }
+}
 
 TEST(CatalogueTest, MissingEntriesGiveTheEmptyText)
 {

@@ -1,6 +1,7 @@
 // The two-file configuration rule, the generator settings and the plug-in options, the generator
 // descriptors and base operations, and the parameter text.
 #include "RecordingHost.h"
+#include "TestPaths.h"
 
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
@@ -16,6 +17,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -276,6 +279,82 @@ TEST_F(GeneratorSettingsTest, PathWithoutDirectoryReadsOnlyTheHostFile)
     fs::current_path(previous);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(g.InetSettings().timeout, 11);
+}
+
+// A shared file that is not a regular file of at most 1 MiB reads as a missing one: the host
+// file's values stay, and the log says once per read which file was ignored and why.
+TEST_F(GeneratorSettingsTest, SharedFileThatIsNoRegularFileReadsAsMissing)
+{
+    TRecordingHost host;
+    TheLog().Configure(&host, WM_HOST_LOG, 1, 0);
+    Write(hostPath, "[HTTP]\nTIMEOUT=11\n[PLUGINS]\nRAPLUGIN_KAVISTO_SYSTEM=CRM\n");
+    const std::string big =
+        "[HTTP]\nTIMEOUT=99\n[PLUGINS]\nRAPLUGIN_KAVISTO_SYSTEM=BIG\n;" + std::string(1 << 20, 'x');
+    struct Row
+    {
+        const char* kind;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"directory", [&] { fs::create_directory(sharedPath); }, "not a regular file"},
+        {"device", [&] { fs::create_symlink("/dev/null", sharedPath); }, "not a regular file"},
+        {"over 1 MiB", [&] { Write(sharedPath, big); }, "larger than 1 MiB"},
+    };
+    for (const Row& row : rows) {
+        fs::remove_all(sharedPath);
+        row.make();
+        host.events.clear();
+        TReqGenActivation g(1, 4);
+        EXPECT_EQ(g.ReadSettings(hostPath.c_str()), 1) << row.kind;
+        EXPECT_EQ(g.InetSettings().timeout, 11) << row.kind;
+        EXPECT_EQ(g.SystemName(), "CRM") << row.kind;
+        EXPECT_EQ(host.LogLines(), std::vector<std::string>{"configuration file '" + sharedPath +
+                                                            "' ignored: " + row.reason})
+            << row.kind;
+    }
+    fs::remove_all(sharedPath);
+    host.events.clear();
+    TReqGenActivation g(1, 4);
+    EXPECT_EQ(g.ReadSettings(hostPath.c_str()), 1);
+    EXPECT_TRUE(host.LogLines().empty()) << "a missing shared file is normal";
+}
+
+TEST_F(GeneratorSettingsTest, LinesEndingInALoneCarriageReturnAreRead)
+{
+    Write(hostPath, "[HTTP]\rTIMEOUT=11\r[PLUGINS]\rRAPLUGIN_KAVISTO_CERTTYPE=MQ\r"
+                    "RAPLUGIN_KAVISTO_SYSTEM=CRM\r");
+    TReqGenActivation g(1, 4);
+    ASSERT_EQ(g.ReadSettings(hostPath.c_str()), 1);
+    EXPECT_EQ(g.InetSettings().timeout, 11);
+    EXPECT_EQ(g.MssCertType(), "MQ");
+    EXPECT_EQ(g.SystemName(), "CRM");
+}
+
+// The sample configuration must not offer OPT_IGNORE_INETSECURITY_ERRS where it has no effect:
+// read beside no shared file, or beside one without the key, checking stays strict whatever the
+// host file says; only the shared file switches it.
+TEST_F(GeneratorSettingsTest, SampleConfigurationLeavesTheSecurityKeyToTheSharedFile)
+{
+    std::ifstream sample(std::string(QUENDEL_SOURCE_DIR) + "/host/sample/rahost.cfg",
+                         std::ios::binary);
+    ASSERT_TRUE(sample);
+    const std::string text((std::istreambuf_iterator<char>(sample)),
+                           std::istreambuf_iterator<char>());
+    Write(hostPath, text);
+    const TProfileFile file(hostPath);
+    EXPECT_EQ(file.String("OPTIONS", "OPT_IGNORE_INETSECURITY_ERRS", "absent"), "absent");
+    EXPECT_NE(text.find("OPT_IGNORE_INETSECURITY_ERRS (1 accepts server certificates"),
+              std::string::npos);
+    EXPECT_NE(text.find("works only in corvane_base.cfg"), std::string::npos);
+
+    TReqGenMss strict(GeneratorDescriptor{});
+    ASSERT_EQ(strict.ReadSettings(hostPath.c_str()), 1);
+    EXPECT_EQ(strict.InetSettings().strictSecurity, 1);
+    Write(sharedPath, "[OPTIONS]\nOPT_IGNORE_INETSECURITY_ERRS=1\n");
+    TReqGenMss relaxed(GeneratorDescriptor{});
+    ASSERT_EQ(relaxed.ReadSettings(hostPath.c_str()), 1);
+    EXPECT_EQ(relaxed.InetSettings().strictSecurity, 0);
 }
 
 using PluginOptionsTest = ConfigFiles;

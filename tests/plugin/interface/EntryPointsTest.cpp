@@ -6,16 +6,23 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -446,6 +453,71 @@ private slots:
         QVERIFY(!QFile::exists(m_dir->filePath("out.xml")));
     }
 
+    void qtTextsOfThePluginsWindows_data()
+    {
+        QTest::addColumn<QByteArray>("language");     // DEF_LANGDLL_CODE
+        QTest::addColumn<QString>("hostTranslation"); // Qt's catalogue the host loaded, or ""
+        QTest::addColumn<QString>("yesInTheRun");     // Qt's Yes button while a box is open
+        QTest::addColumn<QString>("lookInInTheRun");  // the file dialog's label meanwhile
+        QTest::newRow("Czech plug-in, host without Qt's translations")
+            << QByteArray("CZ") << QString() << "&Ano"
+            << "Hledat v:";
+        QTest::newRow("English plug-in") << QByteArray("EN") << QString() << "&Yes"
+                                         << "Look in:";
+        // The host's language stays the host's: its catalogue is neither replaced nor covered.
+        QTest::newRow("Czech plug-in, host in Slovak") << QByteArray("CZ") << "qtbase_sk"
+                                                       << "&Yes"
+                                                       << "Hľadať v:";
+    }
+
+    // Qt's own texts in the plug-in's windows (the Yes, No and Cancel of its questions) follow
+    // the plug-in language for the time of a run, unless the host has loaded Qt's translations.
+    void qtTextsOfThePluginsWindows()
+    {
+        QFETCH(QByteArray, language);
+        QFETCH(QString, hostTranslation);
+        QFETCH(QString, yesInTheRun);
+        QFETCH(QString, lookInInTheRun);
+        QTranslator hostsQtTexts;
+        if (!hostTranslation.isEmpty()) {
+            QVERIFY(hostsQtTexts.load(hostTranslation,
+                                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+            QVERIFY(QCoreApplication::installTranslator(&hostsQtTexts));
+        }
+        auto qtText = [](const char* context, const char* text) {
+            return QCoreApplication::translate(context, text);
+        };
+        const QString yesBefore = qtText("QPlatformTheme", "&Yes");
+        const QString lookInBefore = qtText("QFileDialog", "Look in:");
+
+        WriteConfig("[GENERAL]\nDEF_LANGDLL_CODE=" + language + "\n");
+        TPlugin plugin(m_dir->path());
+        TTestHost host;
+        QCOMPARE(plugin.D(OP_GET_INFO), 0);
+        QCOMPARE(plugin.VirtualInit(&host, &m_context), 2);
+        QString yesSeen;
+        QString lookInSeen;
+        {
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (QApplication::activeModalWidget() && yesSeen.isEmpty()) {
+                    yesSeen = qtText("QPlatformTheme", "&Yes");
+                    lookInSeen = qtText("QFileDialog", "Look in:");
+                }
+            });
+            look.start(1);
+            TBoxAnswerer answerer(host);
+            QCOMPARE(plugin.Generate("QUENDEL_DUMMY", "/tmp/never.xml"), RA_RESULT_FAILED);
+            QCOMPARE(answerer.boxes.size(), std::size_t(1));
+        }
+        QCOMPARE(yesSeen, yesInTheRun);
+        QCOMPARE(lookInSeen, lookInInTheRun);
+        // After the run the application speaks as before.
+        QCOMPARE(qtText("QPlatformTheme", "&Yes"), yesBefore);
+        QCOMPARE(qtText("QFileDialog", "Look in:"), lookInBefore);
+        QCoreApplication::removeTranslator(&hostsQtTexts);
+    }
+
     void generateWithoutInitIsAConfigurationFailure()
     {
         TPlugin plugin(m_dir->path());
@@ -492,6 +564,98 @@ private slots:
         QCOMPARE(plugin.VirtualInfo(7).result, RA_RESULT_FAILED);
         QCOMPARE(host.Logs().size(), std::size_t(1));
         QCOMPARE(plugin.VirtualInfo(0).id, std::string("QUENDEL_REACTIVATON")); // generators stay
+    }
+
+    // A configuration path that names a directory neither stops the start-up nor escapes a
+    // generation: it reads as a missing file, and the run ends with the configuration box.
+    void directoryAsConfigurationReadsAsMissing()
+    {
+        const std::string directory = m_dir->filePath("config.d").toStdString();
+        QVERIFY(QDir().mkpath(QString::fromStdString(directory)));
+        m_context.configPath = directory.c_str();
+        TPlugin plugin(m_dir->path());
+        TTestHost host;
+        QCOMPARE(plugin.D(OP_INIT, &host, &m_context), 0);
+        QCOMPARE(plugin.D(OP_GET_INFO), 0);
+        QCOMPARE(plugin.VirtualInit(&host, &m_context), 2);
+        {
+            TBoxAnswerer answerer(host);
+            QCOMPARE(plugin.Generate("QUENDEL", m_dir->filePath("out.xml").toStdString()),
+                     RA_RESULT_FAILED);
+            QCOMPARE(answerer.boxes.size(), std::size_t(1));
+            QCOMPARE(answerer.boxes[0].text,
+                     QStringLiteral("Neplatná konfigurace.\n\nKód zprávy: 119"));
+        }
+        QVERIFY(host.Logged("configuration file '" + directory + "' ignored: not a regular file"));
+        QVERIFY(!QFile::exists(m_dir->filePath("out.xml")));
+    }
+
+    // Whatever escapes a generation as an exception (here: the host's own window throws on the
+    // first status message) ends at the entry point as the run's failure, with the error box.
+    void exceptionInAGenerationEndsWithTheErrorBox()
+    {
+        class TThrowingHost : public TTestHost
+        {
+        public:
+            std::intptr_t SendMessage(unsigned message, std::uintptr_t wParam,
+                                      std::intptr_t lParam) override
+            {
+                if (message == WM_HOST_STATUS && !thrown) {
+                    thrown = true;
+                    throw std::runtime_error("host window failed");
+                }
+                return TTestHost::SendMessage(message, wParam, lParam);
+            }
+            bool thrown = false;
+        };
+        TPlugin plugin(m_dir->path());
+        TThrowingHost host;
+        QCOMPARE(plugin.D(OP_GET_INFO), 0);
+        QCOMPARE(plugin.VirtualInit(&host, &m_context), 2);
+        TBoxAnswerer answerer(host);
+        QCOMPARE(plugin.Generate("QUENDEL_DUMMY", m_dir->filePath("out.xml").toStdString()),
+                 RA_RESULT_FAILED);
+        QVERIFY(host.thrown);
+        QCOMPARE(answerer.boxes.size(), std::size_t(1));
+        QCOMPARE(answerer.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(answerer.boxes[0].text,
+                 QStringLiteral("Zvolenou žádost se nepodařilo načíst.\n\nKód zprávy: 109"));
+        QVERIFY(host.Logged("RAControlDispatchVirtual: unexpected failure: host window failed"));
+    }
+
+    // The start of the plug-in removes this user's request-data files that killed runs left in
+    // the temporary directory a day ago or more; fresh ones and other names stay.
+    void staleRequestDataFilesAreRemovedAtStart()
+    {
+        const QString tmp = m_dir->filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(tmp));
+        const QByteArray oldTmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.toUtf8());
+        const auto make = [&](const char* name, int hoursOld) {
+            const QString path = tmp + QLatin1Char('/') + QLatin1String(name);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<Ostrel/>");
+            file.close();
+            const auto when = std::chrono::system_clock::now() - std::chrono::hours(hoursOld);
+            const timespec times[2] = {{std::chrono::system_clock::to_time_t(when), 0},
+                                       {std::chrono::system_clock::to_time_t(when), 0}};
+            QCOMPARE(utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, 0), 0);
+        };
+        make("quendel-raAbC123.tmp", 25);
+        make("quendel-raFresh1.tmp", 23);
+        make("raAbC123.tmp", 48);
+        TPlugin plugin(m_dir->path());
+        TTestHost host;
+        QCOMPARE(plugin.D(OP_INIT, &host, &m_context), 0);
+        if (oldTmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmpdir);
+        QCOMPARE(
+            QDir(tmp).entryList(QDir::Files),
+            QStringList({QStringLiteral("quendel-raFresh1.tmp"), QStringLiteral("raAbC123.tmp")}));
+        QVERIFY(host.Logged("removed 1 request-data file(s) left by earlier runs"));
     }
 
     void secretsNeverReachTheLog()

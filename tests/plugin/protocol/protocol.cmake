@@ -2,6 +2,7 @@
 quendel_add_gtest(protocol_messages_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/answers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pkcs10_check_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/requests_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/putreq_text_path_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmlTree.cpp

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/HttpsConnect.h"
 #include "plugin/transport/Utils.h"
@@ -30,9 +31,9 @@ TEST_P(TransferCodeMapping, GivesPluginCodeAndLastErrorRule)
     const TTransferCodeMapping mapping = MapTransferCode(GetParam().transferCode);
     EXPECT_EQ(mapping.pluginCode, GetParam().pluginCode);
     EXPECT_EQ(mapping.takesLastError, GetParam().takesLastError);
-    if (mapping.pluginCode != 0) {
-        EXPECT_TRUE(IsConnectionError(mapping.pluginCode));
-    }
+    // A stopped exchange is the operator's cancel, not a connection failure to ask about.
+    EXPECT_EQ(IsConnectionError(mapping.pluginCode),
+              mapping.pluginCode != 0 && mapping.pluginCode != RC_CANCELLED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TransferCodeMapping,
@@ -44,7 +45,22 @@ INSTANTIATE_TEST_SUITE_P(Table, TransferCodeMapping,
                                            MappingRow{-15, 135, false}, MappingRow{-7, 136, true},
                                            MappingRow{-9, 137, false}, MappingRow{-12, 138, true},
                                            MappingRow{-11, 139, true}, MappingRow{-10, 139, false},
-                                           MappingRow{-3, 140, false}));
+                                           MappingRow{-3, 140, false},
+                                           MappingRow{-16, RC_CANCELLED, false}));
+
+// The cause after the message: only where the message cannot name it; every other code that
+// takes no platform error says enough with its message.
+TEST(TransferCauseText, NamesTheRefusedServerCertificateOnly)
+{
+    for (const int language : {PLUGIN_LANG_CZECH, PLUGIN_LANG_ENGLISH}) {
+        SetPluginLanguage(language);
+        EXPECT_EQ(TransferCauseText(-15), LoadPluginString(IDS_CAUSE_CERTIFICATE_REFUSED));
+        EXPECT_FALSE(TransferCauseText(-15).empty());
+        for (const int other : {0, -1, -2, -3, -6, -8, -9, -10, -14, -99})
+            EXPECT_EQ(TransferCauseText(other), "") << other;
+    }
+    SetPluginLanguage(PLUGIN_LANG_CZECH);
+}
 
 struct TextRow
 {
@@ -157,21 +173,34 @@ class UrlMasking : public ::testing::TestWithParam<MaskRow>
 {
 };
 
-TEST_P(UrlMasking, HidesThePasswordOnly)
+TEST_P(UrlMasking, HidesEverythingUpToTheLastAt)
 {
     EXPECT_EQ(MaskUrlPassword(GetParam().input), GetParam().expected);
 }
 
+// Passwords written into the URL unencoded may hold any of / ? # @ :, and encoded ones percent
+// escapes: everything between "://" and the last '@' goes, whatever it holds.
 INSTANTIATE_TEST_SUITE_P(
     Table, UrlMasking,
     ::testing::Values(MaskRow{"https://user:secret@mss.example:8443/mss",
-                              "https://user:****@mss.example:8443/mss"},
-                      MaskRow{"https://u:p@h", "https://u:****@h"},
-                      MaskRow{"user:pw@host/path", "user:****@host/path"},
-                      MaskRow{"https://user@mss.example/mss", "https://user@mss.example/mss"},
-                      MaskRow{"https://mss.example/mss?a=b@c:d", "https://mss.example/mss?a=b@c:d"},
-                      MaskRow{"https://mss.example/p@x:y", "https://mss.example/p@x:y"},
+                              "https://****@mss.example:8443/mss"},
+                      MaskRow{"https://u:p@h", "https://****@h"},
+                      MaskRow{"https://user:Url/Pa55@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://user:a?b@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://user:a#b@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://user:a@b@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://user:a:b:c@host:8443/mss", "https://****@host:8443/mss"},
+                      MaskRow{"https://user:p%40ss%2Fw%3F@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://us%3Aer:%25%23@host/mss", "https://****@host/mss"},
+                      MaskRow{"https://user:/?#@:x@host/m?q=1#f", "https://****@host/m?q=1#f"},
+                      MaskRow{"http://user:pw@host/", "http://****@host/"},
+                      MaskRow{"user:pw@host/path", "****@host/path"},
+                      MaskRow{"user:a/b@host/path", "****@host/path"},
+                      MaskRow{"https://user@mss.example/mss", "https://****@mss.example/mss"},
+                      // An '@' in the path or query masks more than needed, never less.
+                      MaskRow{"https://mss.example/mss?a=b@c:d", "https://****@c:d"},
                       MaskRow{"https://mss.example:8443/mss", "https://mss.example:8443/mss"},
+                      MaskRow{"https://@host/mss", "https://@host/mss"}, MaskRow{"@host", "@host"},
                       MaskRow{"", ""}));
 
 class LoginPassMasking : public ::testing::TestWithParam<MaskRow>

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -213,21 +214,56 @@ TEST_F(TransferTest, UrlErrorsGive139)
     }
 }
 
+// A password in the URL, however it is written, is never logged, shown in the 139 text or used
+// in a dump file name; the exchange itself goes on as before (139 for a URL that does not parse).
 TEST_F(TransferTest, UrlPasswordIsMaskedWhereverTheUrlIsShown)
 {
-    ScopedWorkDir work;
-    fs::create_directory("log");
-    EnableDebugLog();
-    TInetSettings settings;
-    settings.url = "ftp://user:topsecret@127.0.0.1/mss";
-    Outcome result = Exchange(settings);
-    EXPECT_EQ(result.code, 139);
-    EXPECT_THAT(result.error, HasSubstr("ftp://user:****@127.0.0.1/mss"));
-    EXPECT_THAT(result.error, Not(HasSubstr("topsecret")));
-    EXPECT_THAT(m_host.All(), Not(HasSubstr("topsecret")));
-    EXPECT_TRUE(m_host.Logged("connect url: 'ftp://user:****@127.0.0.1/mss'"));
-    for (const auto& entry : fs::directory_iterator("log"))
-        EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("topsecret")));
+    TInetSettings served = StartSimulator();
+    const std::string port = std::to_string(m_sim->Port());
+    struct Row
+    {
+        std::string url;
+        std::string secret;
+        int code;
+        std::string shown; // the URL as logged
+    };
+    const Row rows[] = {
+        {"ftp://user:topsecret@127.0.0.1/mss", "topsecret", 139, "ftp://****@127.0.0.1/mss"},
+        {"https://user:Url/Pa55@127.0.0.1:" + port + "/mss", "Url/Pa55", 139,
+         "https://****@127.0.0.1:" + port + "/mss"},
+        {"https://user:Pa?55@127.0.0.1:" + port + "/mss", "Pa?55", 139,
+         "https://****@127.0.0.1:" + port + "/mss"},
+        {"https://user:Pa#55@127.0.0.1:" + port + "/mss", "Pa#55", 139,
+         "https://****@127.0.0.1:" + port + "/mss"},
+        {"https://user:Pa@55@127.0.0.1:" + port + "/mss", "Pa@55", 139,
+         "https://****@127.0.0.1:" + port + "/mss"},
+        {"https://user:Pa:55@127.0.0.1:" + port + "/mss", "Pa:55", 0,
+         "https://****@127.0.0.1:" + port + "/mss"},
+        {"https://user:Pa%2F55%40x@127.0.0.1:" + port + "/mss", "Pa%2F55%40x", 0,
+         "https://****@127.0.0.1:" + port + "/mss"},
+    };
+    for (const Row& row : rows) {
+        ScopedWorkDir work;
+        fs::create_directory("log");
+        EnableDebugLog();
+        m_host.lines.clear();
+        TInetSettings settings = served;
+        settings.url = row.url;
+        Outcome result = Exchange(settings, PutReqRequest(), nullptr, "PutReq");
+        EXPECT_EQ(result.code, row.code) << row.url;
+        if (row.code == 139) {
+            EXPECT_THAT(result.error, HasSubstr("'" + row.shown + "'")) << row.url;
+        }
+        EXPECT_THAT(result.error, Not(HasSubstr(row.secret))) << row.url;
+        EXPECT_THAT(m_host.All(), Not(HasSubstr(row.secret))) << row.url;
+        EXPECT_TRUE(m_host.Logged("connect url: '" + row.shown + "'")) << row.url;
+        std::size_t dumps = 0;
+        for (const auto& entry : fs::directory_iterator("log")) {
+            ++dumps;
+            EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(row.secret))) << row.url;
+        }
+        EXPECT_EQ(dumps, row.code == 0 ? 2u : 1u) << row.url;
+    }
 }
 
 // --- connection failures and retries --------------------------------------------------------
@@ -459,7 +495,10 @@ TEST_F(TransferTest, UnknownCaStrictAsksAndCancelGives135WithoutLastError)
     m_boxes.certificateAnswers.push_back(IDCANCEL);
     Outcome result = Exchange(settings);
     EXPECT_EQ(result.code, 135);
-    EXPECT_THAT(result.error, EndsWith("Kód zprávy: 135"));
+    // No platform error, but the cause that the message's list of possible causes lacks.
+    EXPECT_THAT(result.error,
+                EndsWith("Kód zprávy: 135\n\nPříčina: operátor odmítl certifikát serveru."));
+    EXPECT_THAT(result.error, Not(HasSubstr("0x")));
     EXPECT_TRUE(m_sim->Requests().empty()) << "nothing is sent to an unchecked server";
     ASSERT_EQ(m_boxes.certificateWarnings.size(), 1u);
     const std::string& warning = m_boxes.certificateWarnings[0];
@@ -721,6 +760,27 @@ TEST_F(TransferTest, DumpFilesAreNumberedPerNameAndUrl)
     }
     EXPECT_TRUE(m_host.Logged("PutReq response"));
     EXPECT_TRUE(m_host.Logged("TInetTransfer::ReadAnswer() response: 0, length: "));
+}
+
+// The request dump holds the client's name, e-mail and phone: whatever the umask, only the
+// owner reads the dump files, as the output files.
+TEST_F(TransferTest, DumpFilesAreOwnerOnly)
+{
+    TInetSettings settings = StartSimulator();
+    ScopedWorkDir work;
+    fs::create_directory("log");
+    EnableDebugLog();
+    const mode_t oldMask = ::umask(022);
+    const int code = Exchange(settings, PutReqRequest(), nullptr, "PutReq").code;
+    ::umask(oldMask);
+    ASSERT_EQ(code, 0);
+    std::size_t dumps = 0;
+    for (const auto& entry : fs::directory_iterator("log")) {
+        ++dumps;
+        EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write)
+            << entry.path();
+    }
+    EXPECT_EQ(dumps, 2u);
 }
 
 TEST_F(TransferTest, DumpFileNamesNeedAUrl)

@@ -1,7 +1,9 @@
-# The HTTPS transfer (TInetTransfer, HttpsConnect) and its connection errors: the mapping and
-# masking without network, and the exchanges against the MSS simulator over TLS on loopback.
+# The HTTPS transfer (TInetTransfer, HttpsConnect) and its connection errors: the mapping,
+# masking and time limits without network, and the exchanges against the MSS simulator over TLS
+# on loopback, blocking and driven from the Qt event loop.
 quendel_add_gtest(plugin_transfer_errors_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectionErrorsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/TransferWatchTest.cpp
   LIBS quendel_net
   LABELS transport)
 
@@ -12,5 +14,10 @@ quendel_add_gtest(plugin_transfer_test
 
 quendel_add_qttest(plugin_transfer_dialogs_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferDialogsTest.cpp
+  LIBS quendel_core mss_simulator
+  LABELS transport)
+
+quendel_add_qttest(plugin_transfer_driver_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferDriverTest.cpp
   LIBS quendel_core mss_simulator
   LABELS transport)

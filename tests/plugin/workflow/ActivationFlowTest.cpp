@@ -13,8 +13,10 @@
 #include "plugin/transport/Utils.h"
 #include "xml/TXml.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quendel;
@@ -361,7 +363,7 @@ private slots:
     {
         QTest::addColumn<int>("answer");
         QTest::newRow("Yes: polling goes on") << IDYES;
-        QTest::newRow("No: the failure is reported") << IDNO;
+        QTest::newRow("No: the question was the report") << IDNO;
     }
 
     void connectionFailureWhilePolling()
@@ -394,10 +396,11 @@ private slots:
             QCOMPARE(result, RA_RESULT_OK);
             QVERIFY(QFile::exists(QString::fromStdString(f.OutputPath())));
         } else {
+            // The host hears of the failure; the operator, who has just read its whole text in
+            // the question, gets no second box that repeats it.
             QCOMPARE(result, RA_RESULT_FAILED);
-            const auto errors = f.Boxes().ErrorBoxes();
-            QCOMPARE(errors.size(), std::size_t(1));
-            QCOMPARE(errors[0].text, dialogError); // the dialog's text, not the code's
+            QVERIFY(f.Boxes().ErrorBoxes().empty());
+            QCOMPARE(f.Boxes().Boxes().size(), std::size_t(1));
             QVERIFY(f.RequestsFor("CancelReq").empty());
         }
         QVERIFY(f.LeftoverTempFiles().empty());
@@ -499,6 +502,123 @@ private slots:
         QCOMPARE(f.RequestsFor("CancelReq").size(), std::size_t(1));
         QVERIFY(f.Boxes().InformationBoxes().empty());
         QVERIFY(f.Boxes().ErrorBoxes().empty());
+    }
+
+    // The request-data file is refused by its size before it is parsed: up to 1 MiB it goes
+    // through, one byte more ends the run with 109 and nothing is sent.
+    void requestDataSizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("fixture as written") << qint64(0) << true;
+        QTest::newRow("exactly 1 MiB") << qint64(1024 * 1024) << true;
+        QTest::newRow("1 MiB and a byte") << qint64(1024 * 1024 + 1) << false;
+        QTest::newRow("48 MB") << qint64(48 * 1000 * 1000) << false;
+    }
+
+    void requestDataSizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        TWorkflowFixture f;
+        QVERIFY(f.StartServer());
+        QVERIFY(f.Configure());
+
+        // The fixture, padded after its root element with comment lines to the size of the row.
+        QFile source(QString::fromStdString(RequestDataFixture()));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray data = source.readAll();
+        while (data.size() < size) {
+            const qint64 room = size - data.size();
+            data += room < 8 ? QByteArray(room, '\n')
+                             : "<!--" + QByteArray(std::min<qint64>(room, 4096) - 8, 'x') + "-->\n";
+        }
+        QCOMPARE(data.size(), std::max<qint64>(size, source.size()));
+        QTemporaryDir dir;
+        const QString padded = dir.filePath(QStringLiteral("padded.xml"));
+        QFile out(padded);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(data), data.size());
+        out.close();
+        f.SetFormSource(padded.toStdString());
+
+        const int result = f.Generate("QUENDEL");
+        QVERIFY(f.LeftoverTempFiles().empty());
+        if (accepted) {
+            QCOMPARE(result, RA_RESULT_OK);
+            QCOMPARE(f.RequestsFor("PutReq").size(), std::size_t(1));
+            QVERIFY(QFile::exists(QString::fromStdString(f.OutputPath())));
+            return;
+        }
+        QCOMPARE(result, RA_RESULT_FAILED);
+        QVERIFY(f.Server().Requests().empty());
+        QVERIFY(!QFile::exists(QString::fromStdString(f.OutputPath())));
+        const auto errors = f.Boxes().ErrorBoxes();
+        QCOMPARE(errors.size(), std::size_t(1));
+        QCOMPARE(errors[0].text,
+                 std::string("Zvolenou žádost se nepodařilo načíst.\n\nKód zprávy: 109"));
+        QVERIFY(f.Window().LogContains("GetRequest:GetData: request-data file refused: " +
+                                       std::to_string(data.size()) + " bytes, more than 1048576"));
+    }
+
+    // The server's PKCS#10 is checked before it is handed over: a valid one (armoured or bare
+    // base64) goes into the document; a broken signature, a short key or a text that is not a
+    // request ends the run with 122 and the reason, and no file is written.
+    void signedRequestIsChecked_data()
+    {
+        QTest::addColumn<int>("flaw");
+        QTest::addColumn<bool>("pem");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("valid PEM") << int(msssim::Pkcs10Flaw::None) << true << QString();
+        QTest::newRow("valid bare base64") << int(msssim::Pkcs10Flaw::None) << false << QString();
+        QTest::newRow("broken signature")
+            << int(msssim::Pkcs10Flaw::BrokenSignature) << true
+            << QStringLiteral("Podpis žádosti o certifikát od serveru MSS nesouhlasí s jejím "
+                              "klíčem, žádost nedokládá, že klíč drží mobilní zařízení.");
+        QTest::newRow("RSA 1024") << int(msssim::Pkcs10Flaw::ShortKey) << false
+                                  << QStringLiteral("Klíč žádosti o certifikát od serveru MSS "
+                                                    "nevyhovuje (RSA 1024 bits). Požaduje se RSA "
+                                                    "alespoň 2048 bitů nebo EC P-256 či silnější.");
+        QTest::newRow("not a request")
+            << int(msssim::Pkcs10Flaw::NotARequest) << true
+            << QStringLiteral("Data od serveru MSS nejsou žádost o certifikát PKCS#10.");
+    }
+
+    void signedRequestIsChecked()
+    {
+        QFETCH(int, flaw);
+        QFETCH(bool, pem);
+        QFETCH(QString, reason);
+        TWorkflowFixture f;
+        msssim::ServiceSettings service;
+        service.pkcs10Flaw = static_cast<msssim::Pkcs10Flaw>(flaw);
+        service.pkcs10Pem = pem;
+        QVERIFY(f.StartServer(service));
+        QVERIFY(f.Configure());
+
+        const int result = f.Generate("QUENDEL");
+        const auto known = f.Server().KnownRequests();
+        QCOMPARE(known.size(), std::size_t(1));
+        QVERIFY(!known[0].pkcs10.empty());
+        QVERIFY(f.LeftoverTempFiles().empty());
+        if (reason.isEmpty()) {
+            QCOMPARE(result, RA_RESULT_OK);
+            TXml document;
+            QVERIFY(document.Load(MbToWide(f.OutputPath())));
+            QCOMPARE(Text(document, COMMERCIAL + "/Request/Pkcs10"), known[0].pkcs10);
+            QVERIFY(f.Window().LogContains("PKCS#10 request: key EC P-256 (256 bits), subject '"));
+            QVERIFY(f.Window().LogContains(": accepted"));
+            return;
+        }
+        QCOMPARE(result, RA_RESULT_FAILED);
+        QVERIFY(!QFile::exists(QString::fromStdString(f.OutputPath())));
+        const auto errors = f.Boxes().ErrorBoxes();
+        QCOMPARE(errors.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(errors[0].text),
+                 QStringLiteral("Chyba při zpracování požadavku.\n\n") + reason);
+        QVERIFY(f.Boxes().InformationBoxes().empty());
+        QVERIFY(f.Window().LogContains("PKCS#10 request"));
+        QVERIFY(f.Window().LogContains("refused"));
     }
 
     void escapeCancelsWithoutTheServer()

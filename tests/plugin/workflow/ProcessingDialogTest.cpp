@@ -1,23 +1,29 @@
 // The processing dialog on its own: the controls of template 3002 in both modes, the state line,
 // the end states, the questions after a failed GetReq, the cancel question, the lock that keeps a
-// tick from sending a second GetReq while a question is open, and the period rules. The server is
-// a scripted stand-in; the timer is driven by calling the tick directly, except in the one test
-// that lets the real timer fire once.
+// tick from sending a second GetReq while a question is open, what Esc, closing and Cancel
+// activation do while a GetReq is on its way, the busy indicator and the progress line (on a fake
+// clock), and the period rules. The server is a scripted stand-in; the timer is driven by calling
+// the tick directly, except in the one test that lets the real timer fire once.
 #include "ScriptedBoxes.h"
 #include "plugin/workflow/TDlgProcessing.h"
 
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
+#include "plugin/transport/Log.h"
+#include "plugin/workflow/WaitForRequest.h"
+#include "quendel/ra_plugin.h"
 
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
 #include <deque>
+#include <functional>
 
 using namespace quendel;
 
@@ -59,6 +65,8 @@ public:
                       std::string& errorText) {
             ++calls;
             lastRequestNumber = requestNumber;
+            if (during)
+                during();
             const TReply reply = m_replies.front();
             if (m_replies.size() > 1)
                 m_replies.pop_front();
@@ -70,9 +78,56 @@ public:
 
     int calls = 0;
     std::string lastRequestNumber;
+    /// Runs inside each call, as if while the request were on its way.
+    std::function<void()> during;
 
 private:
     std::deque<TReply> m_replies;
+};
+
+/// A clock the test sets.
+struct TFakeClock
+{
+    QDateTime now = QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0));
+    TDlgProcessing::TClock Clock()
+    {
+        return [this] { return now; };
+    }
+    void Advance(int seconds) { now = now.addSecs(seconds); }
+};
+
+/// Records the texts a label paints.
+class TPaintRecorder : public QObject
+{
+public:
+    explicit TPaintRecorder(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint)
+            painted << m_label->text();
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
+/// Keeps the log lines the plug-in writes.
+class TLogLines : public IHostWindow
+{
+public:
+    TLogLines() { TheLog().Configure(this, WM_HOST_LOG, 1, 0); }
+    ~TLogLines() override { DeleteLog(); }
+    std::intptr_t SendMessage(unsigned message, std::uintptr_t, std::intptr_t lParam) override
+    {
+        if (message == WM_HOST_LOG && lParam != 0)
+            lines.emplace_back(reinterpret_cast<const char*>(lParam));
+        return 0;
+    }
+    std::vector<std::string> lines;
 };
 
 QString ControlText(const QWidget& dialog, const char* id)
@@ -213,13 +268,15 @@ private slots:
         QTest::newRow("cs empty") << cs << ""
                                   << "probíhá zpracování žádosti ...";
         QTest::newRow("en public key") << en << "STATE_SREQUIREMENT_WAIT_FOR_PUBLIC_KEY"
-                                       << "IDS_STATE_WAIT_FOR_PUBLIC_KEY";
+                                       << "waiting for the keys to be generated and the public "
+                                          "key to be sent ...";
         QTest::newRow("en sign request") << en << "STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST"
-                                         << "DS_STATE_WAIT_FOR_SIGN_REQUEST";
+                                         << "waiting for the certificate request to be signed ...";
         QTest::newRow("en cert") << en << "STATE_SREQUIREMENT_WAIT_FOR_CERT"
-                                 << "IDS_STATE_WAIT_FOR_CERT";
+                                 << "the request has been sent to the CA; waiting for the "
+                                    "certificate to be loaded on the MSS ...";
         QTest::newRow("en executed ok") << en << "STATE_SREQUIREMENT_EXCUTED_OK"
-                                        << "IDS_STATE_EXCUTED_OK";
+                                        << "the certificate is on the MSS and ready for use";
         QTest::newRow("en executed error") << en << "STATE_SREQUIREMENT_EXCUTED_ERROR"
                                            << "Error: 77 - Key generation failed";
         QTest::newRow("en unknown") << en << "x"
@@ -456,6 +513,225 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(int(dialog.GetEndState()), int(TDlgProcessing::EndState::None));
         QVERIFY(boxes.Boxes().empty());
+    }
+
+    void stateLineIsPaintedBeforeTheExchangeAndBusyShowsDuringIt()
+    {
+        TFakeServer server({State("STATE_SREQUIREMENT_WAIT_FOR_PUBLIC_KEY")});
+        TDlgProcessing dialog;
+        StartActivation(dialog, server);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        TPaintRecorder recorder(dialog.findChild<QLabel*>(QStringLiteral("3015")));
+        auto* busy = dialog.findChild<QProgressBar*>(QStringLiteral("3041"));
+        QVERIFY(!busy->isVisible());
+        QStringList paintedAtCall;
+        bool busyAtCall = false;
+        server.during = [&] {
+            paintedAtCall = recorder.painted;
+            busyAtCall = busy->isVisible();
+        };
+
+        dialog.GetReq();
+
+        QVERIFY2(paintedAtCall.contains(QStringLiteral("Probíhá spojení s MSS serverem...")),
+                 qPrintable(paintedAtCall.join(QLatin1Char('|'))));
+        QVERIFY(busyAtCall);
+        QVERIFY(!busy->isVisible());
+    }
+
+    void endingDuringAnExchange_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("closing the window") << "close";
+        QTest::newRow("Cancel (reactivation)") << "Cancel";
+    }
+
+    void endingDuringAnExchange()
+    {
+        QFETCH(QString, how);
+        TScriptedBoxes boxes;
+        // The answer that arrives anyway must not be used.
+        TFakeServer server({State("STATE_SREQUIREMENT_WAIT_FOR_CA_ID", "PKCS10")});
+        TDlgProcessing dialog;
+        if (how == QLatin1String("Cancel"))
+            StartReactivation(dialog, server);
+        else
+            StartActivation(dialog, server);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        server.during = [&] {
+            QVERIFY(dialog.IsExchanging());
+            if (how == QLatin1String("Esc"))
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else if (how == QLatin1String("close"))
+                dialog.close();
+            else
+                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("2")),
+                                  Qt::LeftButton);
+        };
+
+        dialog.GetReq();
+
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(int(dialog.GetEndState()), int(TDlgProcessing::EndState::None));
+        QVERIFY(!dialog.IsPolling());
+        QVERIFY(!dialog.IsExchanging());
+        QVERIFY(boxes.Boxes().empty());
+        QCOMPARE(server.calls, 1);
+    }
+
+    void cancelActivationDuringAnExchange_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("endState");
+        QTest::addColumn<int>("result");
+        using E = TDlgProcessing::EndState;
+        // Yes ends the activation; otherwise the answer that came is used as usual.
+        QTest::newRow("Yes") << IDYES << int(E::CancelRequested) << int(QDialog::Rejected);
+        QTest::newRow("No") << IDNO << int(E::RequestReady) << int(QDialog::Accepted);
+    }
+
+    void cancelActivationDuringAnExchange()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, endState);
+        QFETCH(int, result);
+        TScriptedBoxes boxes;
+        boxes.Answer({answer});
+        TFakeServer server({State("STATE_SREQUIREMENT_WAIT_FOR_CA_ID", "PKCS10")});
+        TDlgProcessing dialog;
+        StartActivation(dialog, server);
+        std::size_t boxesDuringCall = 99;
+        server.during = [&] {
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("3016")),
+                              Qt::LeftButton);
+            boxesDuringCall = boxes.Boxes().size();
+        };
+
+        dialog.GetReq();
+
+        QCOMPARE(boxesDuringCall, std::size_t(0)); // asked once the exchange is over
+        QCOMPARE(boxes.Questions().size(), std::size_t(1));
+        QCOMPARE(boxes.Questions()[0].text, LoadPluginString(IDS_ASK_END_PROCESSING));
+        QCOMPARE(int(dialog.GetEndState()), endState);
+        QCOMPARE(dialog.result(), result);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void progressLine_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("cs") << int(PLUGIN_LANG_CZECH)
+                            << QStringList{"Další dotaz na server za 20 s",
+                                           "Další dotaz na server za 13 s",
+                                           "Probíhá dotaz na server",
+                                           "Poslední odpověď serveru v 10:00:22, další dotaz za 18 s",
+                                           "Poslední odpověď serveru v 10:00:22, další dotaz za 1 s",
+                                           "Poslední odpověď serveru v 10:00:22, probíhá dotaz",
+                                           "Poslední odpověď serveru v 10:00:41"};
+        QTest::newRow("en") << int(PLUGIN_LANG_ENGLISH)
+                            << QStringList{"Next check with the server in 20 s",
+                                           "Next check with the server in 13 s",
+                                           "Checking with the server",
+                                           "Last answer from the server at 10:00:22, next check in 18 s",
+                                           "Last answer from the server at 10:00:22, next check in 1 s",
+                                           "Last answer from the server at 10:00:22, checking now",
+                                           "Last answer from the server at 10:00:41"};
+    }
+
+    void progressLine()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, lines);
+        SetPluginLanguage(language);
+        TFakeClock clock;
+        TFakeServer server({State("STATE_SREQUIREMENT_WAIT_FOR_PUBLIC_KEY"),
+                            State("STATE_SREQUIREMENT_WAIT_FOR_CA_ID", "PKCS10")});
+        TDlgProcessing dialog;
+        dialog.SetClock(clock.Clock());
+        StartActivation(dialog, server); // 10:00:00, the polling timer starts
+        QStringList seen;
+        const auto line = [&] { return ControlText(dialog, "3042"); };
+        seen << line();
+        clock.Advance(7);
+        dialog.UpdateProgressLine();
+        seen << line();
+
+        // The tick at 10:00:20; the answer comes two seconds later.
+        clock.Advance(13);
+        QString duringFirst;
+        server.during = [&] {
+            duringFirst = line();
+            clock.Advance(2);
+        };
+        dialog.GetReq();
+        seen << duringFirst << line();
+        clock.Advance(17);
+        dialog.UpdateProgressLine();
+        seen << line();
+
+        // The tick at 10:00:40 ends the polling with the signed request.
+        clock.Advance(1);
+        QString duringSecond;
+        server.during = [&] {
+            duringSecond = line();
+            clock.Advance(1);
+        };
+        dialog.GetReq();
+        seen << duringSecond << line();
+
+        QCOMPARE(seen, lines);
+        QCOMPARE(int(dialog.GetEndState()), int(TDlgProcessing::EndState::RequestReady));
+    }
+
+    void progressLineTicksOncePerSecondOnlyWhilePolling()
+    {
+        TFakeServer server({State("STATE_SREQUIREMENT_WAIT_FOR_CA_ID", "PKCS10")});
+        TDlgProcessing dialog;
+        const auto timers = [&] {
+            int active = 0;
+            for (QTimer* timer : dialog.findChildren<QTimer*>())
+                if (timer->isActive() && timer->interval() == 1000)
+                    ++active;
+            return active;
+        };
+        dialog.SetActivationCodes("100042", "U-7781", "otp-5521");
+        dialog.SetGetReqCall(server.Call());
+        QCOMPARE(timers(), 0);
+        dialog.show();
+        QCOMPARE(timers(), 1);
+        dialog.GetReq(); // the request is ready: polling ends
+        QCOMPARE(timers(), 0);
+    }
+
+    void pollingPeriodFromTheConfiguration_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<unsigned>("milliseconds");
+        QTest::addColumn<bool>("capped");
+        QTest::newRow("0, the dialog keeps its default") << 0 << 0u << false;
+        QTest::newRow("20 s") << 20 << 20000u << false;
+        QTest::newRow("one day") << 86400 << 86400000u << false;
+        QTest::newRow("a day and a second") << 86401 << 86400000u << true;
+        QTest::newRow("4294968 s, which used to wrap to 704 ms") << 4294968 << 86400000u << true;
+        // 99999999999 as the configuration reader hands it on.
+        QTest::newRow("1215752191 s") << 1215752191 << 86400000u << true;
+        QTest::newRow("negative, as unsigned") << -1 << 86400000u << true;
+    }
+
+    void pollingPeriodFromTheConfiguration()
+    {
+        QFETCH(int, seconds);
+        QFETCH(unsigned, milliseconds);
+        QFETCH(bool, capped);
+        TLogLines log;
+        QCOMPARE(PollingPeriodMs(seconds), milliseconds);
+        QCOMPARE(log.lines.size(), std::size_t(capped ? 1 : 0));
+        if (capped)
+            QVERIFY2(log.lines[0].find("longer than a day, one day is used") != std::string::npos,
+                     log.lines[0].c_str());
     }
 
     void period_data()

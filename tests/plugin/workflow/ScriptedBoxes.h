@@ -21,6 +21,7 @@ struct TShownBox
     bool IsQuestion() const { return (style & MB_BUTTONS_MASK) == MB_YESNOCANCEL; }
     bool IsInformation() const { return (style & MB_ICON_MASK) == MB_ICONINFORMATION; }
     bool IsError() const { return (style & MB_ICON_MASK) == MB_ICONERROR; }
+    bool IsCertificateWarning() const { return (style & MB_BUTTONS_MASK) == MB_OKCANCEL; }
 };
 
 class TScriptedBoxes : public IMessageBoxes
@@ -37,6 +38,12 @@ public:
     {
         m_answers.insert(m_answers.end(), answers.begin(), answers.end());
     }
+    /// Answers for the coming certificate warnings, in order (IDOK accepts); Cancel when none is
+    /// left.
+    void AnswerCertificates(std::initializer_list<int> answers)
+    {
+        m_certificateAnswers.insert(m_certificateAnswers.end(), answers.begin(), answers.end());
+    }
     /// Runs while a box is open (before it is answered), e.g. to let a timer tick arrive.
     std::function<void(const TShownBox&)> onShow;
     /// Runs the plug-in's dialogs; by default they run modally as in production.
@@ -46,6 +53,10 @@ public:
     std::vector<TShownBox> Questions() const { return Filter(&TShownBox::IsQuestion); }
     std::vector<TShownBox> InformationBoxes() const { return Filter(&TShownBox::IsInformation); }
     std::vector<TShownBox> ErrorBoxes() const { return Filter(&TShownBox::IsError); }
+    std::vector<TShownBox> CertificateWarnings() const
+    {
+        return Filter(&TShownBox::IsCertificateWarning);
+    }
     int UnexpectedQuestions() const { return m_unexpected; }
     std::size_t UnusedAnswers() const { return m_answers.size(); }
 
@@ -73,7 +84,11 @@ public:
     int AskCertificateWarning(const std::string& text) override
     {
         m_boxes.push_back({text, MB_ICONEXCLAMATION | MB_OKCANCEL});
-        return IDCANCEL;
+        if (m_certificateAnswers.empty())
+            return IDCANCEL;
+        const int answer = m_certificateAnswers.front();
+        m_certificateAnswers.pop_front();
+        return answer;
     }
 
     int RunDialog(QDialog& dialog) override { return onDialog ? onDialog(dialog) : dialog.exec(); }
@@ -90,6 +105,7 @@ private:
 
     IMessageBoxes* m_previous = nullptr;
     std::deque<int> m_answers;
+    std::deque<int> m_certificateAnswers;
     std::vector<TShownBox> m_boxes;
     int m_unexpected = 0;
 };

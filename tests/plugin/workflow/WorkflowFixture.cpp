@@ -60,8 +60,11 @@ std::intptr_t TRecordingHostWindow::SendMessage(unsigned message, std::uintptr_t
     const char* text = reinterpret_cast<const char*>(lParam);
     if (message == WM_HOST_LOG && text)
         logLines.emplace_back(text);
-    if (message == WM_HOST_STATUS)
+    if (message == WM_HOST_STATUS) {
         statuses.emplace_back(wParam == HOST_STATUS_SHOW && text ? text : "");
+        if (onStatus)
+            onStatus(statuses.back());
+    }
     return 0;
 }
 

@@ -34,6 +34,8 @@ public:
     std::vector<std::string> logLines;
     /// Status texts shown, with "" for each clear.
     std::vector<std::string> statuses;
+    /// Called with each status text as it arrives ("" for a clear).
+    std::function<void(const std::string&)> onStatus;
 
     bool LogContains(const std::string& part) const;
 };

@@ -1,5 +1,6 @@
 # The activation workflow: the request-number and processing dialogs on their own, and the
-# activation and reactivation runs end to end against the MSS simulator over TLS.
+# activation and reactivation runs end to end against the MSS simulator over TLS (the exchanges'
+# time limits, stops and responsiveness in a file of their own).
 quendel_add_qttest(workflow_request_number_dialog
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RequestNumberDialogTest.cpp
   LIBS quendel_core
@@ -16,11 +17,13 @@ add_executable(workflow_fake_form ${CMAKE_CURRENT_LIST_DIR}/FakeFormProgram.cpp)
 set_target_properties(workflow_fake_form PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC OFF)
 
-foreach(flow activation reactivation)
+foreach(flow activation reactivation exchanges)
   if(flow STREQUAL "activation")
     set(_source ActivationFlowTest.cpp)
-  else()
+  elseif(flow STREQUAL "reactivation")
     set(_source ReactivationFlowTest.cpp)
+  else()
+    set(_source ExchangeFlowTest.cpp)
   endif()
   quendel_add_qttest(workflow_${flow}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_source} ${CMAKE_CURRENT_LIST_DIR}/WorkflowFixture.cpp
@@ -31,6 +34,6 @@ foreach(flow activation reactivation)
 endforeach()
 
 quendel_add_gtest(workflow_form_program
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormProgramTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormProgramTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RequestDataFileTest.cpp
   LIBS quendel_core
   LABELS workflow)

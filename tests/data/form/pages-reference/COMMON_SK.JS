@@ -24,18 +24,51 @@ function SetFocus(id)
 }
 
 // Marks a failing control with the error colour and, when asked, focuses it unless it is
-// hidden by its own style or disabled.
+// hidden by its own style or disabled. A control marked by an earlier check loses its mark: the
+// message speaks of the one control in red.
 function MarkError(element, focus)
 {
+    var controls = document.querySelectorAll("input, select, textarea");
+    for (var i = 0; i < controls.length; i++) {
+        if (controls[i] != element)
+            controls[i].style.backgroundColor = "";
+    }
     element.style.backgroundColor = ERROR_COLOUR;
     if (focus && element.style.display != "none" && !element.disabled)
         element.focus();
 }
 
+// Shows the message of a failed check once the page has painted what the check marked: while a
+// message box is open the page cannot paint, and the box would speak of a control that is not
+// yet red. While one message waits or is open, a second (a repeated Enter key) is not added.
+var g_messageWaiting = false;
+
+function ShowMessage(message)
+{
+    if (g_messageWaiting)
+        return;
+    g_messageWaiting = true;
+    var show = function () {
+        alert(message);
+        g_messageWaiting = false;
+    };
+    // A page that is not shown paints nothing and gets no animation frames.
+    if (document.visibilityState == "hidden")
+        setTimeout(show, 0);
+    else
+        requestAnimationFrame(function () { setTimeout(show, 0); });
+}
+
+// True when the value holds nothing but white space: such a value counts as empty.
+function IsBlank(value)
+{
+    return value.trim() == "";
+}
+
 // Walks the elements with this tag name in document order and fails at the first text control
-// whose class says "mandatory" and whose value is empty. Controls passed on the way get their
-// error colour cleared, so that the colour of their class shows again. No character check is
-// defined for these pages; callers pass false as the second argument.
+// whose class says "mandatory" and whose value is empty or blank. Controls passed on the way get
+// their error colour cleared, so that the colour of their class shows again. No character check
+// is defined for these pages; callers pass false as the second argument.
 function TestValues(tagName, checkCharacters)
 {
     var elements = document.getElementsByTagName(tagName);
@@ -44,9 +77,9 @@ function TestValues(tagName, checkCharacters)
         var type = element.type;
         if (type != "text" && type != "textarea" && type != "password")
             continue;
-        if (element.className.indexOf("mandatory") != -1 && element.value == "") {
+        if (element.className.indexOf("mandatory") != -1 && IsBlank(element.value)) {
             MarkError(element, true);
-            alert(MSG_MANDATORY);
+            ShowMessage(MSG_MANDATORY);
             return false;
         }
         element.style.backgroundColor = "";
@@ -85,7 +118,7 @@ function CheckValidEmailByID(id)
     if (isRFC822ValidEmail(element.value))
         return true;
     MarkError(element, true);
-    alert(MSG_EMAIL);
+    ShowMessage(MSG_EMAIL);
     return false;
 }
 
@@ -110,7 +143,7 @@ function ChallengePasswordCheck(id)
     if (message == "")
         return true;
     MarkError(element, true);
-    alert(message);
+    ShowMessage(message);
     return false;
 }
 
@@ -134,7 +167,7 @@ function PhoneNumCheck(id)
     if (valid)
         return true;
     MarkError(element, false);
-    alert(MSG_PHONE);
+    ShowMessage(MSG_PHONE);
     return false;
 }
 
@@ -149,7 +182,7 @@ function CheckAppid(id)
     if (/^[A-Za-z0-9]{6}$/.test(element.value))
         return true;
     MarkError(element, false);
-    alert(MSG_CIF);
+    ShowMessage(MSG_CIF);
     return false;
 }
 

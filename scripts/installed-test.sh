@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Tests an installation (the Debian packages, or cmake --install into PREFIX) as its users meet
+# it: the installed rahost, with the plug-in and the form program where it looks for them by
+# default, completes a reactivation against the installed mss-simulator; help, version and a
+# wrong option need no display; the example host builds with pkg-config and with find_package
+# against the installed files and lists the generators; the desktop entries and the AppStream
+# metainfo validate.
+#
+#   bash scripts/installed-test.sh [PREFIX]     (default /usr)
+set -euo pipefail
+prefix=${1:-/usr}
+bin=$prefix/bin
+work=$(mktemp -d)
+simulator=
+cleanup() {
+  [ -n "$simulator" ] && kill "$simulator" 2>/dev/null && wait "$simulator" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "installed-test: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+step "versions, help and a wrong option without a display"
+header=$(find "$prefix/include/quendel" -name ra_plugin.h)
+version=$(sed -n 's/^#define QUENDEL_VERSION_STRING "\(.*\)"$/\1/p' "$header")
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+[ "$("${nodisplay[@]}" "$bin/rahost" --version)" = "rahost $version" ] || fail "rahost --version"
+[ "$("$bin/mss-simulator" --version)" = "mss-simulator $version" ] || fail "mss-simulator --version"
+"${nodisplay[@]}" "$bin/rahost" --help | grep -q -- '--generate' || fail "rahost --help"
+set +e
+"${nodisplay[@]}" "$bin/rahost" --no-such-option 2>"$work/err"
+code=$?
+set -e
+[ "$code" = 64 ] && [ "$(wc -l <"$work/err")" = 1 ] || fail "rahost with a wrong option: exit $code"
+
+step "a reactivation: the installed rahost, plug-in and simulator"
+"$bin/mss-simulator" --port 0 --ca-out "$work/ca.pem" \
+  --service-request 900001=STATE_SREQUIREMENT_WAIT_FOR_CA_ID >"$work/simulator.log" 2>&1 &
+simulator=$!
+for _ in $(seq 100); do
+  grep -q '^Service request: 900001' "$work/simulator.log" && break
+  kill -0 "$simulator" 2>/dev/null || fail "mss-simulator ended: $(cat "$work/simulator.log")"
+  sleep 0.1
+done
+url=$(sed -n 's/^MSS simulator listening at //p' "$work/simulator.log")
+[ -n "$url" ] || fail "mss-simulator did not start"
+cat >"$work/rahost.cfg" <<CFG
+[GENERAL]
+DEF_LANGDLL_CODE=EN
+[OPTIONS]
+OPT_LOGGING=1
+OPT_USEIEPARAMS=0
+[HTTP]
+TIMEOUT=30
+CAFILE=$work/ca.pem
+[PLUGINS]
+RAPLUGIN_KAVISTO_MSS_URL=$url
+RAPLUGIN_KAVISTO_CERTTYPE=KAVISTO
+RAPLUGIN_KAVISTO_RACERTTYPE=KAVISTO_RA
+RAPLUGIN_KAVISTO_SYSTEM=INSTALLED_TEST
+RAPLUGIN_KAVISTO_COMMPERIOD=1
+CFG
+# No --plugin and no --form-dir: the installed defaults (the plug-in's private folder; the form
+# program beside rahost, where an activation looks for it).
+[ -x "$bin/ostrel" ] || fail "no form program beside rahost"
+QT_QPA_PLATFORM=offscreen timeout 120 "$bin/rahost" --config "$work/rahost.cfg" \
+  --generate QUENDEL_REACTIVATON --request-number 900001 --output "$work/request.xml" \
+  2>"$work/rahost.log" || fail "rahost --generate: $(cat "$work/rahost.log")"
+grep -q '<ReqId>900001</ReqId>' "$work/request.xml" || fail "no request number in the request"
+grep -q 'BEGIN CERTIFICATE REQUEST' "$work/request.xml" || fail "no PKCS#10 in the request"
+
+list_generators() {
+  QT_QPA_PLATFORM=offscreen timeout 60 "$1" "$work/rahost.cfg" >"$work/list" ||
+    fail "$1 ended with $?"
+  grep -q '^QUENDEL_REACTIVATON' "$work/list" || fail "$1 lists no reactivation"
+}
+examples=$prefix/share/doc/quendel-dev/examples
+pc=$(find "$prefix/lib" -path '*/pkgconfig/quendel.pc' | head -n 1)
+[ -n "$pc" ] || fail "no quendel.pc"
+
+step "the example host, built with pkg-config"
+export PKG_CONFIG_PATH=$(dirname "$pc")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}
+c++ -std=c++17 -Wall -Wextra -Werror "$examples/minimal-host.cpp" -o "$work/minimal-host" \
+  $(pkg-config --cflags --libs quendel Qt6Widgets) \
+  -DQUENDEL_PLUGIN="\"$(pkg-config --variable=plugin quendel)\"" \
+  -DQUENDEL_FORM_PROGRAM_DIR="\"$(pkg-config --variable=formprogramdir quendel)\""
+list_generators "$work/minimal-host"
+
+step "the example host, built with find_package"
+cmake -S "$examples" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >"$work/cmake.log" || fail "cmake: $(cat "$work/cmake.log")"
+cmake --build "$work/cmake-build" >>"$work/cmake.log" || fail "build: $(cat "$work/cmake.log")"
+list_generators "$work/cmake-build/minimal-host"
+
+step "desktop entries and AppStream metainfo"
+desktop-file-validate "$prefix"/share/applications/org.quendel.*.desktop
+appstreamcli validate --no-net "$prefix/share/metainfo/org.quendel.rahost.metainfo.xml"
+for page in rahost ostrel mss-simulator; do
+  ls "$prefix/share/man/man1/$page.1"* >/dev/null || fail "no manual page $page"
+done
+echo "installed-test: all passed"

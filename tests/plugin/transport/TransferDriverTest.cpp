@@ -1,0 +1,285 @@
+// Exchanges driven from the Qt event loop against the MSS simulator over TLS: the loop keeps
+// running and painting while the server takes its time, the operator's stop ends a hung exchange
+// at once, a trickling answer ends as a time-out within its bound, input to the host's windows
+// is held off while the plug-in's own windows keep theirs, and other threads still get the plain
+// wait.
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "include/quendel/ra_plugin.h"
+#include "plugin/common/Catalogue.h"
+#include "plugin/common/ResultCodes.h"
+#include "plugin/transport/HttpsConnect.h"
+#include "plugin/transport/Log.h"
+#include "plugin/transport/QtTransferDriver.h"
+#include "plugin/transport/TInetTransfer.h"
+#include "tests/support/StallMonitor.h"
+#include "tools/mss-simulator/MssSimulator.h"
+
+using namespace quendel;
+using msssim::Fault;
+using testsupport::StallMonitor;
+
+namespace {
+
+class TLogLines : public IHostWindow
+{
+public:
+    std::intptr_t SendMessage(unsigned message, std::uintptr_t, std::intptr_t lParam) override
+    {
+        if (message == WM_HOST_LOG && lParam != 0)
+            lines.emplace_back(reinterpret_cast<const char*>(lParam));
+        return 0;
+    }
+    bool Contains(const std::string& part) const
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        });
+    }
+    std::vector<std::string> lines;
+};
+
+/// Records the texts a label paints while `recording` is set.
+class TPaintRecorder : public QObject
+{
+public:
+    explicit TPaintRecorder(QLabel& label) : m_label(label) { label.installEventFilter(this); }
+    bool recording = false;
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (recording && watched == &m_label && event->type() == QEvent::Paint)
+            painted << m_label.text();
+        return false;
+    }
+
+private:
+    QLabel& m_label;
+};
+
+struct TOutcome
+{
+    int code = -1;
+    std::string error;
+    std::vector<char> response;
+};
+
+std::vector<char> GetReqMessage()
+{
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Request product_version=\"1.00\" "
+        "product_name=\"Kavisto\"><Header><Type version=\"1\">MssRaCom</Type><SubType>GetReq"
+        "</SubType><AnswerFormat><Language>cs</Language></AnswerFormat></Header><Body><ReqId>1"
+        "</ReqId></Body></Request></TIVRA>";
+    return std::vector<char>(text.begin(), text.end());
+}
+
+TOutcome Exchange(const TInetSettings& settings)
+{
+    TOutcome outcome;
+    outcome.code = HttpsConnect(settings, "GetReq", GetReqMessage(), outcome.response, nullptr,
+                                outcome.error);
+    return outcome;
+}
+
+} // namespace
+
+class TransferDriverTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        SetPluginLanguage(PLUGIN_LANG_CZECH);
+        SetDefaultTransferDriver(&QtTransferDriver());
+    }
+
+    void init()
+    {
+        m_log.lines.clear();
+        TheLog().Configure(&m_log, WM_HOST_LOG, 1, 0);
+        m_sim = std::make_unique<msssim::MssSimulator>();
+        QVERIFY(m_sim->Start() != 0);
+        m_settings = TInetSettings();
+        m_settings.url = m_sim->Url();
+        m_settings.caFile = m_sim->CaCertificateFile();
+        m_settings.accessType = INET_ACCESS_DIRECT;
+        m_settings.timeout = 30;
+    }
+
+    void cleanup()
+    {
+        m_sim->Stop();
+        DeleteLog();
+    }
+
+    void loopRunsAndPaintsWhileTheServerTakesItsTime()
+    {
+        m_sim->AddFault(Fault::Delayed(std::chrono::milliseconds(600)));
+        QLabel label(QStringLiteral("..."));
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        TPaintRecorder recorder(label);
+        StallMonitor monitor;
+
+        label.setText(QStringLiteral("Probíhá spojení s MSS serverem..."));
+        recorder.recording = true;
+        monitor.Start();
+        const TOutcome outcome = Exchange(m_settings);
+        monitor.Stop();
+        recorder.recording = false;
+
+        QCOMPARE(outcome.code, 0);
+        QVERIFY(!outcome.response.empty());
+        QVERIFY2(recorder.painted.contains(QStringLiteral("Probíhá spojení s MSS serverem...")),
+                 qPrintable(recorder.painted.join(QLatin1Char('|'))));
+        QVERIFY2(monitor.MaxGapMs() < 100, qPrintable(QString::number(monitor.MaxGapMs())));
+        QVERIFY(monitor.Ticks() >= 20); // the loop ran through the server's 600 ms
+    }
+
+    void stopEndsAHungExchangeAtOnce()
+    {
+        m_sim->AddFault(Fault::Hung());
+        QElapsedTimer sinceStop;
+        bool inFlight = false;
+        bool stopped = false;
+        QTimer::singleShot(300, [&] {
+            inFlight = ExchangeInFlight();
+            sinceStop.start();
+            stopped = AbortExchange();
+        });
+
+        const TOutcome outcome = Exchange(m_settings);
+        const qint64 stopToReturn = sinceStop.elapsed();
+
+        QVERIFY(inFlight);
+        QVERIFY(stopped);
+        QCOMPARE(outcome.code, RC_CANCELLED);
+        QVERIFY(outcome.error.empty());
+        QVERIFY2(stopToReturn < 500, qPrintable(QString::number(stopToReturn)));
+        QCOMPARE(m_sim->Requests().size(), std::size_t(1)); // not sent again
+        QVERIFY(m_log.Contains("HttpsConnect() stopped by the operator"));
+        QVERIFY(!ExchangeInFlight());
+        QVERIFY(!AbortExchange());
+    }
+
+    void tricklingAnswerEndsAsATimeOutWithinItsBound()
+    {
+        m_sim->AddFault(Fault::Trickled(std::chrono::milliseconds(400)));
+        m_settings.timeout = 1;
+        StallMonitor monitor;
+        QElapsedTimer clock;
+        clock.start();
+        monitor.Start();
+        const TOutcome outcome = Exchange(m_settings);
+        monitor.Stop();
+        const qint64 elapsed = clock.elapsed();
+
+        // The code and text of a time-out; the bound is three times TIMEOUT.
+        QCOMPARE(outcome.code, 131);
+        QVERIFY2(outcome.error.find("Kód zprávy: 131\n\n0x00002EE2 (12002)- ") != std::string::npos,
+                 outcome.error.c_str());
+        QVERIFY2(outcome.error.find("(fewer than 64 bytes a second for 1 s)") != std::string::npos,
+                 outcome.error.c_str());
+        QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(m_sim->Requests().size(), std::size_t(1));
+        QVERIFY2(monitor.MaxGapMs() < 100, qPrintable(QString::number(monitor.MaxGapMs())));
+    }
+
+    void inputToTheHostIsHeldOff()
+    {
+        m_sim->AddFault(Fault::Hung());
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* button = new QPushButton(QStringLiteral("Generate"));
+        layout->addWidget(button);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        bool closed = true;
+        QTimer::singleShot(100, [&] { QTest::mouseClick(button, Qt::LeftButton); });
+        QTimer::singleShot(150, [&] { closed = host.close(); });
+        QTimer::singleShot(200, [&] { QTest::keyClick(&host, Qt::Key_Escape); });
+
+        const TOutcome outcome = Exchange(m_settings);
+
+        QCOMPARE(outcome.code, RC_CANCELLED); // Esc stopped it
+        QCOMPARE(clicks, 0);
+        QVERIFY(!closed);
+        QVERIFY(host.isVisible());
+        // Afterwards the host has its input back.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+    }
+
+    void aModalDialogOfTheHostIsHeldOffToo()
+    {
+        m_sim->AddFault(Fault::Hung());
+        QDialog hostDialog;
+        hostDialog.setModal(true);
+        auto* button = new QPushButton(QStringLiteral("Generate"), &hostDialog);
+        hostDialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hostDialog));
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        QTimer::singleShot(100, [&] { QTest::mouseClick(button, Qt::LeftButton); });
+        QTimer::singleShot(200, [&] { QTest::keyClick(&hostDialog, Qt::Key_Escape); });
+
+        const TOutcome outcome = Exchange(m_settings);
+
+        QCOMPARE(outcome.code, RC_CANCELLED);
+        QCOMPARE(clicks, 0);
+        QVERIFY(hostDialog.isVisible()); // its Esc stopped the exchange, not the dialog
+    }
+
+    void aPluginWindowKeepsItsInput()
+    {
+        m_sim->AddFault(Fault::Hung());
+        QDialog pluginDialog;
+        pluginDialog.setModal(true);
+        pluginDialog.setProperty(PLUGIN_WINDOW_PROPERTY, true);
+        connect(&pluginDialog, &QDialog::rejected, [] { AbortExchange(); });
+        pluginDialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pluginDialog));
+        QTimer::singleShot(100, [&] { QTest::keyClick(&pluginDialog, Qt::Key_Escape); });
+
+        const TOutcome outcome = Exchange(m_settings);
+
+        QCOMPARE(outcome.code, RC_CANCELLED);
+        QVERIFY(!pluginDialog.isVisible());
+        QCOMPARE(pluginDialog.result(), int(QDialog::Rejected));
+    }
+
+    void otherThreadsWaitWithoutTheEventLoop()
+    {
+        TOutcome outcome;
+        std::thread worker([&] { outcome = Exchange(m_settings); });
+        worker.join();
+        QCOMPARE(outcome.code, 0);
+        QVERIFY(!outcome.response.empty());
+    }
+
+private:
+    TLogLines m_log;
+    std::unique_ptr<msssim::MssSimulator> m_sim;
+    TInetSettings m_settings;
+};
+
+QTEST_MAIN(TransferDriverTest)
+#include "TransferDriverTest.moc"

@@ -105,10 +105,12 @@ private slots:
 
         // Within three times TIMEOUT, the documented bound for a whole exchange.
         QVERIFY2(pollMs >= 0 && pollMs < 6000, qPrintable(Ms(pollMs)));
-        const auto errors = f.Boxes().ErrorBoxes();
-        QCOMPARE(errors.size(), std::size_t(1));
-        QVERIFY2(errors[0].text.find("Kód zprávy: 131\n\n0x00002EE2 (12002)- ") != std::string::npos,
-                 errors[0].text.c_str());
+        // The polling question reports the time-out; answered No, it is not repeated in a box.
+        QVERIFY(f.Boxes().ErrorBoxes().empty());
+        const auto questions = f.Boxes().Questions();
+        QCOMPARE(questions.size(), std::size_t(1));
+        QVERIFY2(questions[0].text.find("0x00002EE2 (12002)- ") != std::string::npos,
+                 questions[0].text.c_str());
         QCOMPARE(f.RequestsFor("GetReq").size(), std::size_t(1));
         QVERIFY2(monitor.MaxGapMs() < 100, qPrintable(Ms(monitor.MaxGapMs())));
     }

@@ -224,6 +224,51 @@ bool ReplaceFileAtomically(const std::string& path, const char* data, std::size_
     return true;
 }
 
+bool WriteFileInPlaceOrCreate(const std::string& path, const char* data, std::size_t length)
+{
+    if (path.empty() || (data == nullptr && length != 0)) {
+        SetLastPlatformError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    struct stat named
+    {
+    };
+    if (::lstat(path.c_str(), &named) != 0) {
+        if (errno == ENOENT) {
+            return ReplaceFileAtomically(path, data, length);
+        }
+        SetLastPlatformErrorFromErrno(errno);
+        return false;
+    }
+    // Without O_CREAT nothing new appears through a link whose target went away; O_NONBLOCK keeps
+    // a pipe without reader from holding the call.
+    TFileDescriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK, 0));
+    if (fd.Get() < 0) {
+        SetLastPlatformErrorFromErrno(errno);
+        return false;
+    }
+    struct stat opened
+    {
+    };
+    if (::fstat(fd.Get(), &opened) != 0) {
+        SetLastPlatformErrorFromErrno(errno);
+        return false;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        SetLastPlatformError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    bool ok = ::ftruncate(fd.Get(), 0) == 0;
+    ok = ok && WriteAll(fd.Get(), data, length);
+    ok = ok && ::fsync(fd.Get()) == 0;
+    const int savedErrno = errno;
+    if (!fd.Close() || !ok) {
+        SetLastPlatformErrorFromErrno(ok ? errno : savedErrno);
+        return false;
+    }
+    return true;
+}
+
 bool IsTemporaryName(std::string_view name, std::string_view prefix, std::string_view suffix)
 {
     constexpr std::size_t uniqueLength = 6;

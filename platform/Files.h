@@ -53,6 +53,15 @@ bool WritePrivateFile(const std::string& path, const char* data, std::size_t len
 /// process left and that are older than StaleReplaceAge are removed (see RemoveStaleFiles).
 bool ReplaceFileAtomically(const std::string& path, const char* data, std::size_t length);
 
+/// Writes data into the file that a caller named for it. When path names an existing regular file
+/// (also through a symbolic link), that file is kept: the same inode, mode, owner and links, and
+/// a reader that holds it open sees the new content. It is truncated, written, flushed and synced;
+/// a failure of any step returns false with the last platform error (the file may then hold part
+/// of the data). When nothing exists at path, the file is created readable and writable by its
+/// owner only with ReplaceFileAtomically. Anything else at path (a directory, a dangling link, a
+/// device or pipe) is refused and left as it is.
+bool WriteFileInPlaceOrCreate(const std::string& path, const char* data, std::size_t length);
+
 /// Age from which a hidden temporary of ReplaceFileAtomically counts as left behind.
 inline constexpr std::chrono::hours StaleReplaceAge{1};
 

@@ -61,7 +61,7 @@ bool FillRARequest(const TXmlBytes& document, const std::string& pkcs10,
     }
     TXmlBytes bytes;
     return request.SaveToBuffer(bytes) &&
-           ReplaceFileAtomically(outputPath, bytes.data(), bytes.size());
+           WriteFileInPlaceOrCreate(outputPath, bytes.data(), bytes.size());
 }
 
 } // namespace quendel

@@ -28,9 +28,10 @@ bool BuildRARequest(const std::u16string& dataFile, const std::string& client, T
 
 /// Adds Pkcs10 and CertType under Commercial/Request (when that exists), PluginData and
 /// BillingData (with PayParentID when the pay parent is not empty) under Commercial (when there
-/// is at least one pair), and saves the result to outputPath. The file is replaced as a whole:
-/// it is written beside the target and renamed over it, so the host never finds half a document.
-/// False when an addition or the save fails.
+/// is at least one pair), and saves the result to outputPath. A file the host made there is
+/// written in place (its inode, mode and links stay, a handle the host holds sees the document);
+/// when nothing exists there, an owner-only file is made whole beside it and renamed into place.
+/// False when an addition or any step of the save fails.
 bool FillRARequest(const TXmlBytes& document, const std::string& pkcs10,
                    const TPluginData& pluginData, const TRaRequestSettings& settings,
                    const std::string& outputPath);

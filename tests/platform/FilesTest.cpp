@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +204,118 @@ TEST_F(FilesTest, AtomicReplaceWritesWholeOwnerOnlyFileAndLeavesNothingOnFailure
         ++entries;
     }
     EXPECT_EQ(entries, 2u); // request.xml and dir only
+}
+
+// What stands at the named path decides how the document is written: into an existing regular
+// file (also behind a link) in place, a new owner-only file where nothing is, nothing otherwise.
+TEST_F(FilesTest, InPlaceWriteKeepsWhatTheCallerMadeAndCreatesOnlyWhereNothingIs)
+{
+    enum class Setup
+    {
+        Nothing,
+        GroupReadableFile,
+        LinkToFile,
+        DanglingLink,
+        Directory,
+        Pipe,
+    };
+    struct Row
+    {
+        const char* name;
+        Setup setup;
+        bool written;
+        mode_t mode; // of what path names afterwards (through a link); 0: not checked
+    };
+    const Row rows[] = {
+        {"nothing there: created owner-only", Setup::Nothing, true, 0600},
+        {"host's 0640 file", Setup::GroupReadableFile, true, 0640},
+        {"link to the host's file", Setup::LinkToFile, true, 0640},
+        {"dangling link", Setup::DanglingLink, false, 0},
+        {"directory", Setup::Directory, false, 0},
+        {"pipe without reader", Setup::Pipe, false, 0},
+    };
+    const std::string document = "<TIVRA>document</TIVRA>";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path dir = m_dir / std::to_string(&row - rows);
+        fs::create_directory(dir);
+        const fs::path path = dir / "out.xml";
+        const fs::path target = dir / "target.xml";
+        switch (row.setup) {
+        case Setup::Nothing:
+            break;
+        case Setup::GroupReadableFile:
+            std::ofstream(path) << std::string(5000, 'x');
+            ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+            break;
+        case Setup::LinkToFile:
+            std::ofstream(target) << "old";
+            ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+            fs::create_symlink(target, path);
+            break;
+        case Setup::DanglingLink:
+            fs::create_symlink(target, path);
+            break;
+        case Setup::Directory:
+            fs::create_directory(path);
+            break;
+        case Setup::Pipe:
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            break;
+        }
+        struct stat before
+        {
+        };
+        const bool existed = lstat(path.c_str(), &before) == 0;
+
+        EXPECT_EQ(WriteFileInPlaceOrCreate(path.string(), document.data(), document.size()),
+                  row.written);
+        struct stat after
+        {
+        };
+        ASSERT_EQ(existed || row.written, lstat(path.c_str(), &after) == 0);
+        if (existed) {
+            // Whatever stood there still does: the same inode, the same kind.
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        if (row.written) {
+            EXPECT_EQ(ReadFile(path), document);
+            struct stat named
+            {
+            };
+            ASSERT_EQ(stat(path.c_str(), &named), 0);
+            EXPECT_EQ(named.st_mode & 07777, row.mode);
+        } else {
+            EXPECT_FALSE(fs::exists(target));
+        }
+        // Nothing was left beside the path.
+        const auto entries = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+        EXPECT_EQ(entries, 1 + (row.setup == Setup::LinkToFile ? 1 : 0));
+    }
+}
+
+TEST_F(FilesTest, InPlaceWriteReportsAFailingWrite)
+{
+    const fs::path path = m_dir / "out.xml";
+    std::ofstream(path) << "old";
+    // A file size limit below the document makes the write itself fail (EFBIG instead of the
+    // signal).
+    struct rlimit old
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string document(100, 'd');
+    const bool written = WriteFileInPlaceOrCreate(path.string(), document.data(), document.size());
+    const uint32_t error = LastPlatformError();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_NE(error, ERROR_SUCCESS);
 }
 
 mode_t ModeOf(const fs::path& path)

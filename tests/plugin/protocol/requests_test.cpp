@@ -14,9 +14,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quendel;
 
@@ -345,6 +348,36 @@ TEST(RaRequest, ReplacesTheOutputFileWhole)
     EXPECT_EQ(std::string(written.begin(), written.end()).find("xxxx"), std::string::npos);
     // Nothing else is left in the directory.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(RaRequest, HostFileHeldOpenKeepsItsInodeAndModeAndHoldsTheDocument)
+{
+    TempDir dir;
+    const std::string out = dir.File("request.xml");
+    // The host made the file for a service account's group and reads it back through its handle.
+    const int held = open(out.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(fchmod(held, 0640), 0);
+    struct stat before
+    {
+    };
+    ASSERT_EQ(fstat(held, &before), 0);
+
+    TXmlBytes document;
+    ASSERT_TRUE(BuildRARequest(DataFile("request-data.xml"), "QUENDEL", document));
+    ASSERT_TRUE(FillRARequest(document, kCsr, {{"ReqId", "R"}}, {"RA-CT", ""}, out));
+
+    struct stat after
+    {
+    };
+    ASSERT_EQ(stat(out.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    std::string seen(static_cast<std::size_t>(after.st_size), '\0');
+    ASSERT_EQ(pread(held, seen.data(), seen.size(), 0), static_cast<ssize_t>(seen.size()));
+    close(held);
+    EXPECT_EQ(XmlSubtree(TXmlBytes(seen.begin(), seen.end()), "//PluginData"),
+              "PluginData(ReqId'R')");
 }
 
 TEST(RaRequest, Failures)

@@ -85,8 +85,14 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {33042, "Podpis žádosti o certifikát od serveru MSS nesouhlasí s jejím klíčem, žádost "
             "nedokládá, že klíč drží mobilní zařízení."},
     {33043, "Klíč žádosti o certifikát od serveru MSS nevyhovuje (%s). Požaduje se RSA "
-            "alespoň 2048 bitů nebo EC P-256 či silnější."},
+            "alespoň 2048 bitů, EC na pojmenované křivce alespoň 256 bitů (P-256, P-384, P-521, "
+            "brainpool, secp256k1), Ed25519 nebo Ed448."},
     {33044, "Příčina: operátor odmítl certifikát serveru."},
+    {33045, "Veřejný exponent klíče RSA žádosti o certifikát od serveru MSS nevyhovuje (%s). "
+            "Požaduje se liché číslo alespoň 3."},
+    {33046, "Klíč EC žádosti o certifikát od serveru MSS udává křivku jejími parametry místo "
+            "jejího jména. Přijímají se jen pojmenované křivky."},
+    {33047, "Žádost MSS %s zůstává na serveru MSS otevřená; dořešte ji se správcem serveru MSS."},
 
     // English.
     {33800, "error 0"},
@@ -157,8 +163,15 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {34042, "The signature of the certificate request from the MSS server does not match its "
             "key, so the request does not prove that the mobile device holds the key."},
     {34043, "The key of the certificate request from the MSS server is not acceptable (%s). RSA "
-            "of at least 2048 bits or EC P-256 or stronger is required."},
+            "of at least 2048 bits, EC on a named curve of at least 256 bits (P-256, P-384, "
+            "P-521, brainpool, secp256k1), Ed25519 or Ed448 is required."},
     {34044, "Cause: the operator refused the server's certificate."},
+    {34045, "The public exponent of the RSA key of the certificate request from the MSS server is "
+            "not acceptable (%s). An odd number of at least 3 is required."},
+    {34046, "The EC key of the certificate request from the MSS server gives its curve by its "
+            "parameters instead of its name. Only named curves are accepted."},
+    {34047, "The MSS request %s stays open on the MSS server; settle it with the MSS server's "
+            "administrator."},
 };
 
 constexpr bool IsSorted()

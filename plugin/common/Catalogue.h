@@ -84,5 +84,9 @@ constexpr unsigned IDS_PKCS10_WEAK_KEY = 33043; ///< %s: the key, e.g. "RSA 1024
 /// The cause of a failed exchange that its message cannot name: the operator refused the
 /// server's certificate.
 constexpr unsigned IDS_CAUSE_CERTIFICATE_REFUSED = 33044;
+constexpr unsigned IDS_PKCS10_RSA_EXPONENT = 33045;   ///< %s: the exponent, e.g. "e=1"
+constexpr unsigned IDS_PKCS10_EXPLICIT_CURVE = 33046;
+/// Follows a refusal of the signed request: %s names the MSS request that stays on the server.
+constexpr unsigned IDS_PKCS10_REQUEST_STAYS = 33047;
 
 } // namespace quendel

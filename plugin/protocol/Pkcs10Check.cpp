@@ -6,10 +6,12 @@
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/Log.h"
 
+#include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/sha.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -84,6 +86,12 @@ std::optional<std::string_view> Base64Body(std::string_view text)
     return std::nullopt;
 }
 
+// The named curves of at least 256 bits that devices use.
+constexpr std::array<std::string_view, 7> ACCEPTED_CURVES = {
+    "P-256",           "P-384",           "P-521",    "brainpoolP256r1",
+    "brainpoolP384r1", "brainpoolP512r1", "secp256k1",
+};
+
 std::string CurveName(const EVP_PKEY* key)
 {
     std::array<char, 80> name{};
@@ -100,13 +108,62 @@ std::string CurveName(const EVP_PKEY* key)
     return group;
 }
 
-bool StrongEnough(const TPkcs10Check& check, int baseId)
+// An EC key names its curve by an object identifier; explicit parameters come as a sequence.
+bool HasNamedCurve(X509_REQ* request)
 {
-    if (baseId == EVP_PKEY_RSA || baseId == EVP_PKEY_RSA_PSS)
-        return check.keyBits >= MIN_RSA_BITS;
-    if (baseId == EVP_PKEY_EC)
-        return check.curve == "P-256" || check.curve == "P-384" || check.curve == "P-521";
-    return false;
+    X509_PUBKEY* publicKey = X509_REQ_get_X509_PUBKEY(request);
+    X509_ALGOR* algorithm = nullptr;
+    if (publicKey == nullptr ||
+        X509_PUBKEY_get0_param(nullptr, nullptr, nullptr, &algorithm, publicKey) != 1 ||
+        algorithm == nullptr)
+        return false;
+    int parameterType = V_ASN1_UNDEF;
+    X509_ALGOR_get0(nullptr, &parameterType, nullptr, algorithm);
+    return parameterType == V_ASN1_OBJECT;
+}
+
+// The RSA public exponent in decimal; false when the key has none to read.
+bool ReadExponent(const EVP_PKEY* key, std::string& decimal, bool& acceptable)
+{
+    BIGNUM* exponent = nullptr;
+    if (EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &exponent) != 1 || exponent == nullptr)
+        return false;
+    const std::unique_ptr<BIGNUM, OpenSslDeleter<BN_free>> owner(exponent);
+    // Odd and at least 3: an even exponent has no inverse, and with 1 the "signature" is the
+    // message itself.
+    acceptable = BN_is_odd(exponent) && !BN_is_one(exponent);
+    char* text = BN_bn2dec(exponent);
+    decimal = text != nullptr ? text : "";
+    OPENSSL_free(text);
+    return true;
+}
+
+// The key policy; None when the key is accepted.
+Pkcs10Defect JudgeKey(TPkcs10Check& check, X509_REQ* request, const EVP_PKEY* key, int baseId)
+{
+    switch (baseId) {
+    case EVP_PKEY_RSA:
+    case EVP_PKEY_RSA_PSS: {
+        bool exponentOk = false;
+        if (!ReadExponent(key, check.exponent, exponentOk))
+            return Pkcs10Defect::WeakKey;
+        if (!exponentOk)
+            return Pkcs10Defect::RsaExponent;
+        return check.keyBits >= MIN_RSA_BITS ? Pkcs10Defect::None : Pkcs10Defect::WeakKey;
+    }
+    case EVP_PKEY_EC:
+        if (!HasNamedCurve(request))
+            return Pkcs10Defect::ExplicitCurve;
+        for (const std::string_view curve : ACCEPTED_CURVES)
+            if (check.curve == curve)
+                return Pkcs10Defect::None;
+        return Pkcs10Defect::WeakKey;
+    case EVP_PKEY_ED25519:
+    case EVP_PKEY_ED448:
+        return Pkcs10Defect::None;
+    default:
+        return Pkcs10Defect::WeakKey;
+    }
 }
 
 std::string SubjectText(const X509_NAME* name)
@@ -171,12 +228,9 @@ TPkcs10Check Check(std::string_view text)
         check.curve = CurveName(key);
     check.keySha256 = PublicKeySha256(key);
 
-    if (X509_REQ_verify(request.get(), key) != 1)
+    check.defect = JudgeKey(check, request.get(), key, baseId);
+    if (check.defect == Pkcs10Defect::None && X509_REQ_verify(request.get(), key) != 1)
         check.defect = Pkcs10Defect::BadSignature;
-    else if (!StrongEnough(check, baseId))
-        check.defect = Pkcs10Defect::WeakKey;
-    else
-        check.defect = Pkcs10Defect::None;
     return check;
 }
 
@@ -189,6 +243,10 @@ unsigned DefectTextId(Pkcs10Defect defect)
         return IDS_PKCS10_NOT_A_REQUEST;
     case Pkcs10Defect::BadSignature:
         return IDS_PKCS10_BAD_SIGNATURE;
+    case Pkcs10Defect::RsaExponent:
+        return IDS_PKCS10_RSA_EXPONENT;
+    case Pkcs10Defect::ExplicitCurve:
+        return IDS_PKCS10_EXPLICIT_CURVE;
     case Pkcs10Defect::WeakKey:
     case Pkcs10Defect::None:
         break;
@@ -209,6 +267,10 @@ const char* DefectLogText(Pkcs10Defect defect)
         return "refused, the signature does not verify with the request's key";
     case Pkcs10Defect::WeakKey:
         return "refused, key type or size not accepted";
+    case Pkcs10Defect::RsaExponent:
+        return "refused, RSA public exponent not accepted";
+    case Pkcs10Defect::ExplicitCurve:
+        return "refused, EC curve given by explicit parameters";
     }
     return "refused";
 }
@@ -232,7 +294,8 @@ TPkcs10Check CheckPkcs10(std::string_view text)
     return check;
 }
 
-int CheckSignedRequest(const std::string& pkcs10, std::string& errorText)
+int CheckSignedRequest(const std::string& pkcs10, const std::string& requestNumber,
+                       std::string& errorText)
 {
     const TPkcs10Check check = CheckPkcs10(pkcs10);
     if (check.keyType.empty())
@@ -243,8 +306,11 @@ int CheckSignedRequest(const std::string& pkcs10, std::string& errorText)
                 DefectLogText(check.defect));
     if (check.Ok())
         return RC_OK;
-    const std::string reason =
-        FormatPluginString(DefectTextId(check.defect), check.KeyDescription());
+    const std::string detail = check.defect == Pkcs10Defect::RsaExponent
+                                   ? "e=" + check.exponent
+                                   : check.KeyDescription();
+    const std::string reason = FormatPluginString(DefectTextId(check.defect), detail) + "\n\n" +
+                               FormatPluginString(IDS_PKCS10_REQUEST_STAYS, requestNumber);
     errorText = ErrorMessageText(RC_ANSWER_FAILED, false, reason);
     return RC_ANSWER_FAILED;
 }

@@ -31,13 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!check.keyType.empty())
         Check(check.keySha256.size() == 64 && check.subject.size() <= 256 + 3);
     if (check.Ok()) {
-        Check((check.keyType == "RSA" && check.keyBits >= 2048) ||
-              (check.keyType == "RSA-PSS" && check.keyBits >= 2048) ||
-              (check.keyType == "EC" &&
-               (check.curve == "P-256" || check.curve == "P-384" || check.curve == "P-521")));
+        Check(((check.keyType == "RSA" || check.keyType == "RSA-PSS") && check.keyBits >= 2048 &&
+               !check.exponent.empty() && check.exponent != "1" &&
+               (check.exponent.back() - '0') % 2 == 1) ||
+              (check.keyType == "EC" && check.keyBits >= 256) || check.keyType == "ED25519" ||
+              check.keyType == "ED448");
     }
     std::string errorText;
-    const int code = CheckSignedRequest(text, errorText);
+    const int code = CheckSignedRequest(text, "R-1", errorText);
     Check(code == (check.Ok() ? RC_OK : RC_ANSWER_FAILED));
     Check(check.Ok() == errorText.empty());
     return 0;

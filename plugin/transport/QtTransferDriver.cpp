@@ -132,6 +132,10 @@ public:
         Act(CURL_SOCKET_TIMEOUT, 0);
         if (!m_ended)
             m_loop.exec();
+        // The loop also ends when the application quits; the transfer has not finished then and
+        // counts as stopped, never as a success.
+        if (!m_ended)
+            End(true);
         m_checkTimer.stop();
         m_curlTimer.stop();
         // Removing the handle stops a transfer that still runs and closes its connection; its

@@ -96,11 +96,13 @@ int RunActivationSteps(const TMssRunSettings& settings, const std::u16string& da
 int RunActivation(const TMssRunSettings& settings, const std::string& outputPath,
                   std::string& errorText)
 {
-    const std::u16string dataFile = MakeRequestDataFile();
-    const int result = RunActivationSteps(settings, dataFile, outputPath, errorText);
+    int result = RC_REQUEST_FAILED;
+    {
+        // Removed by its owner on every way out, an exception included.
+        const TLockedTempFile dataFile(REQUEST_DATA_PREFIX, REQUEST_DATA_SUFFIX);
+        result = RunActivationSteps(settings, MbToWide(dataFile.Path()), outputPath, errorText);
+    }
 
-    if (FileExists(dataFile))
-        RemoveFile(WideToMb(dataFile));
     ClearHostStatus();
     if (result == RC_OK)
         ShowInfoBox(LoadPluginString(IDS_CONFIRM_SECURITY_ID));

@@ -50,12 +50,15 @@ int RunReactivationSteps(const TMssRunSettings& settings, const std::u16string& 
 int RunReactivation(const TMssRunSettings& settings, const std::string& outputPath,
                     std::string& errorText)
 {
-    const std::u16string dataFile = MakeRequestDataFile();
     std::string requestNumber;
-    int result = RunReactivationSteps(settings, dataFile, outputPath, requestNumber, errorText);
+    int result = RC_REQUEST_FAILED;
+    {
+        // Removed by its owner on every way out, an exception included.
+        const TLockedTempFile dataFile(REQUEST_DATA_PREFIX, REQUEST_DATA_SUFFIX);
+        result = RunReactivationSteps(settings, MbToWide(dataFile.Path()), outputPath,
+                                      requestNumber, errorText);
+    }
 
-    if (FileExists(dataFile))
-        RemoveFile(WideToMb(dataFile));
     ClearHostStatus();
     if (result == RC_REQUEST_NOT_FOUND) {
         ShowInfoBox(FormatPluginString(IDS_REACTIVATION_NOT_READY, requestNumber));

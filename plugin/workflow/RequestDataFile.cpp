@@ -1,30 +1,15 @@
 #include "plugin/workflow/RequestDataFile.h"
 
-#include "platform/Files.h"
-#include "plugin/transport/Utils.h"
-
 namespace quendel {
-
-std::u16string MakeRequestDataFile()
-{
-    return MakeTempFile(MbToWide(REQUEST_DATA_PREFIX));
-}
 
 bool IsRequestDataFileName(std::string_view name)
 {
-    if (IsTemporaryName(name, REQUEST_DATA_PREFIX, TempFileSuffix))
-        return true;
-    // ".<data file name>.XXXXXX"
-    const std::size_t dataNameLength = REQUEST_DATA_PREFIX.size() + 6 + TempFileSuffix.size();
-    return name.size() == 1 + dataNameLength + 1 + 6 && name.front() == '.' &&
-           IsTemporaryName(name.substr(1, dataNameLength), REQUEST_DATA_PREFIX, TempFileSuffix) &&
-           IsTemporaryName(name.substr(1 + dataNameLength), ".", "");
+    return TLockedTempFile::IsOwnName(name, REQUEST_DATA_PREFIX, REQUEST_DATA_SUFFIX);
 }
 
 std::size_t RemoveStaleRequestDataFiles()
 {
-    return RemoveStaleFiles(TempDirectory(), IsRequestDataFileName,
-                            std::chrono::system_clock::now() - STALE_REQUEST_DATA_AGE);
+    return TLockedTempFile::RemoveUnheld(REQUEST_DATA_PREFIX, REQUEST_DATA_SUFFIX);
 }
 
 } // namespace quendel

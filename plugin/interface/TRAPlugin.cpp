@@ -96,9 +96,30 @@ TRAPlugin& TRAPlugin::Instance()
     return g_plugin;
 }
 
+bool TRAPlugin::RefusedDuringGeneration(const char* entry, std::intptr_t op) const
+{
+    if (!m_generating)
+        return false;
+    switch (op) {
+    case OP_INIT:
+    case OP_TERM:
+    case OP_GET_INFO:
+    case OP_GENERATE:
+    case OP_VIRTUAL_INIT:
+    case OP_VIRTUAL_GENERATE:
+        // A second run on top of the first, or a list rebuilt under the running generator.
+        LogText("%s(%d) refused: a generation is in progress", entry, static_cast<int>(op));
+        return true;
+    default:
+        return false;
+    }
+}
+
 int TRAPlugin::Dispatch(std::intptr_t op, void* p1, void* p2, void* p3, void* p4, void* p5,
                         void* p6)
 {
+    if (RefusedDuringGeneration("RAControlDispatch", op))
+        return RA_RESULT_FAILED;
     switch (op) {
     case OP_INIT:
         return Init(static_cast<IHostWindow*>(p1), static_cast<const HostContext*>(p2));
@@ -130,6 +151,8 @@ int TRAPlugin::Dispatch(std::intptr_t op, void* p1, void* p2, void* p3, void* p4
 int TRAPlugin::DispatchVirtual(void* p0, std::intptr_t op, void* p2, void* p3, void* p4, void* p5,
                                void* p6, void* p7)
 {
+    if (RefusedDuringGeneration("RAControlDispatchVirtual", op))
+        return RA_RESULT_FAILED;
     switch (op) {
     case OP_VIRTUAL_INIT:
         return VirtualInit(static_cast<IHostWindow*>(p2), static_cast<const HostContext*>(p3),
@@ -248,6 +271,12 @@ int TRAPlugin::GenerateRequest(const std::string& identifier, const CString* out
     Store(outInt, 0);
     Empty(outA);
     Empty(outB);
+    m_generating = true;
+    struct TGenerationEnd
+    {
+        bool& flag;
+        ~TGenerationEnd() { flag = false; }
+    } generationEnd{m_generating};
     // Qt's own texts in the plug-in's windows of this run follow the plug-in language.
     const std::unique_ptr<TInstalledTranslator> qtTexts = InstallPluginQtTexts(PluginLanguage());
     const int hca = parameters ? ParseHcaFlag(parameters->Str()) : 0;

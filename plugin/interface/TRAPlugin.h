@@ -28,7 +28,10 @@ public:
     /// The one instance, from library load to unload.
     static TRAPlugin& Instance();
 
-    /// RAControlDispatch: operations 100-110, 4 for any other code.
+    /// RAControlDispatch: operations 100-110, 4 for any other code. While a generation runs (a
+    /// host timer or a posted event may call in from the event loop of its dialogs and
+    /// exchanges), the operations that start a run or change the plug-in's state (100, 101, 102,
+    /// 110; 200, 203) are refused at once with -1 and a log line; the reading ones go on.
     int Dispatch(std::intptr_t op, void* p1, void* p2, void* p3, void* p4, void* p5, void* p6);
     /// RAControlDispatchVirtual: operations 200-203, 4 for any other code.
     int DispatchVirtual(void* p0, std::intptr_t op, void* p2, void* p3, void* p4, void* p5,
@@ -58,6 +61,8 @@ private:
     int VirtualGetInfo(std::uint32_t index, CString* id, std::uint32_t* major, std::uint32_t* minor,
                        int* kind, CString* flags);
     int VirtualGetName(const CString* id, CString* name, CString* group, int* number);
+    /// True (after the log line) when `op` must wait for the generation in progress.
+    bool RefusedDuringGeneration(const char* entry, std::intptr_t op) const;
 
     void BuildDummyList();
     void AppendVirtualGenerators();
@@ -69,6 +74,7 @@ private:
     TPluginOptions m_options;
     std::string m_defaultIdentifier;
     std::vector<std::unique_ptr<TReqGenerator>> m_generators;
+    bool m_generating = false; ///< a GenerateRequest is on the stack
 };
 
 } // namespace quendel

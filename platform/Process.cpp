@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +70,51 @@ std::string ResolveProgram(const std::string& program)
     return std::string(cwd) + "/" + program;
 }
 
+// Both ends of a pipe, closed when the run is over.
+class TPipe
+{
+public:
+    TPipe() { m_ok = ::pipe2(m_fds, O_CLOEXEC) == 0; }
+    ~TPipe()
+    {
+        if (m_ok) {
+            CloseEnd(m_fds[0]);
+            CloseEnd(m_fds[1]);
+        }
+    }
+    TPipe(const TPipe&) = delete;
+    TPipe& operator=(const TPipe&) = delete;
+    bool Ok() const { return m_ok; }
+    int ReadEnd() const { return m_fds[0]; }
+    /// Writes all of data into the pipe and closes the writing end, which ends the reader's input.
+    void WriteAndClose(std::string_view data)
+    {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(m_fds[1], data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        CloseEnd(m_fds[1]);
+    }
+
+private:
+    static void CloseEnd(int& fd)
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    int m_fds[2] = {-1, -1};
+    bool m_ok = false;
+};
+
 } // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view commandLine)
@@ -98,12 +145,25 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine)
 }
 
 bool RunCommandLineAndWait(std::string_view commandLine, const std::string& workingDirectory,
-                           uint32_t* exitCode)
+                           uint32_t* exitCode, std::string_view standardInput)
 {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
     if (arguments.empty() || arguments.front().empty()) {
         SetLastPlatformError(ERROR_FILE_NOT_FOUND);
         return false;
+    }
+    if (standardInput.size() > MaxStandardInput) {
+        SetLastPlatformError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    // The input pipe: the child reads from one end, the caller writes into the other.
+    std::optional<TPipe> input;
+    if (!standardInput.empty()) {
+        input.emplace();
+        if (!input->Ok()) {
+            SetLastPlatformErrorFromErrno(errno);
+            return false;
+        }
     }
     const std::string program = ResolveProgram(arguments.front());
     std::vector<char*> argv;
@@ -119,8 +179,14 @@ bool RunCommandLineAndWait(std::string_view commandLine, const std::string& work
         SetLastPlatformError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
+    int rc = 0;
+    if (input) {
+        rc = posix_spawn_file_actions_adddup2(actions.Get(), input->ReadEnd(), STDIN_FILENO);
+    }
     // Only standard input, output and error reach the child.
-    int rc = posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
+    if (rc == 0) {
+        rc = posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
+    }
     if (rc == 0 && !workingDirectory.empty()) {
         rc = posix_spawn_file_actions_addchdir_np(actions.Get(), workingDirectory.c_str());
     }
@@ -156,6 +222,11 @@ bool RunCommandLineAndWait(std::string_view commandLine, const std::string& work
     if (rc != 0) {
         SetLastPlatformErrorFromErrno(rc);
         return false;
+    }
+    if (input) {
+        // The caller still holds the read end, so the write cannot meet a closed pipe (and its
+        // signal) even when the child has already ended; the bytes fit into the pipe at once.
+        input->WriteAndClose(standardInput);
     }
 
     int status = 0;

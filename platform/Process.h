@@ -1,12 +1,13 @@
 // Starting programs without a shell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-/// Splits a command line as the platform the system was written for splits it: blanks (space
+/// Splits a command line into arguments by the system's command-line rules: blanks (space
 /// and tab) separate arguments, a double quote toggles quoting and is dropped, and blanks inside
 /// quotes belong to the argument. A quoted empty text ("") gives an empty argument.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
@@ -19,5 +20,12 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 /// Returns false (with the last platform error set) when the process cannot be started, for
 /// example when the program does not exist; otherwise waits without time limit and returns true,
 /// storing the exit status in *exitCode when given (128 + signal number for a killed process).
+///
+/// With `standardInput` not empty, the child's standard input is a pipe that holds those bytes
+/// (at most MaxStandardInput) and then ends, so that a secret can reach the child without
+/// appearing in its command line; otherwise the child shares the caller's standard input.
 bool RunCommandLineAndWait(std::string_view commandLine, const std::string& workingDirectory,
-                           uint32_t* exitCode);
+                           uint32_t* exitCode, std::string_view standardInput = {});
+
+/// Most bytes RunCommandLineAndWait hands to a child's standard input: what a pipe takes at once.
+inline constexpr std::size_t MaxStandardInput = 4096;

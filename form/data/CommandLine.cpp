@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <string>
+
 namespace ostrel {
 
 QString CommandLineTextFromArguments(const QStringList& arguments)
@@ -79,6 +81,20 @@ void ApplyCommandLine(TAppSettings& settings)
     if (const auto it = map.find(QStringLiteral("reqfile")); it != map.end()) {
         settings.m_outputPath = it->second;
     }
+}
+
+void ReadPasswordFromInput(TAppSettings& settings, std::istream& input)
+{
+    const auto it = settings.m_commandLine.find(QStringLiteral("passwd"));
+    if (it == settings.m_commandLine.end() || it->second != u"-") {
+        return;
+    }
+    std::string line;
+    std::getline(input, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    it->second = QString::fromStdString(line);
 }
 
 void SelectGuiLanguage(const TAppSettings& settings)

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <istream>
+
 namespace ostrel {
 
 /// Rebuilds one command-line text from separate process arguments (without the program
@@ -30,6 +32,11 @@ void ParseCommandLine(TAppSettings& settings);
 /// Copies the map's guilang (even an empty one) into the language code and reqfile into the
 /// output path.
 void ApplyCommandLine(TAppSettings& settings);
+
+/// The passwd value "-" stands for the password on standard input, where it stays out of the
+/// process list: replaces it with the first line of `input` (without its line ending; empty when
+/// the input ends at once). Any other value, or none, leaves `input` unread.
+void ReadPasswordFromInput(TAppSettings& settings, std::istream& input);
 
 /// Sets GuiLanguage from the language code: "cz" Czech, "sk" Slovak, "en" English, in any
 /// letter case; any other code leaves the language as it is.

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <iostream>
+
 namespace ostrel {
 
 namespace {
@@ -307,6 +309,7 @@ void CMainFrame::StartRequest(const QString& browserVersion)
     ReadDefinitionFile(settings);
     ParseCommandLine(settings);
     ApplyCommandLine(settings);
+    ReadPasswordFromInput(settings, std::cin);
     SelectGuiLanguage(settings);
     // Qt's own buttons and dialogs speak the operator's language too.
     m_qtTexts.reset();

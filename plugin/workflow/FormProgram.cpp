@@ -1,5 +1,6 @@
 #include "plugin/workflow/FormProgram.h"
 
+#include "platform/Process.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/Utils.h"
@@ -43,12 +44,14 @@ int GetData(const std::string& programDir, const std::string& programName,
 {
     const std::string password = RandomText(PASSWORD_LENGTH);
     std::size_t loggedLength = 0;
-    const std::u16string commandLine =
-        FormProgramCommandLine(programDir, programName, dataFile, password, &loggedLength);
+    // Any local user can read a command line: the password goes through standard input, and
+    // the command line says so with "-".
+    const std::u16string commandLine = FormProgramCommandLine(
+        programDir, programName, dataFile, PASSWORD_FROM_STANDARD_INPUT, &loggedLength);
     LogText("GetRequest:GetData: %s",
             WideToMb(std::u16string_view(commandLine).substr(0, loggedLength)).c_str());
 
-    if (!RunProcessAndWait(commandLine))
+    if (!RunCommandLineAndWait(WideToMb(commandLine), {}, nullptr, password + "\n"))
         return RC_REQUEST_FAILED;
 
     uint64_t size = 0;

@@ -6,6 +6,10 @@
 
 namespace quendel {
 
+/// The password value that tells the form program to read the password as one line from its
+/// standard input.
+constexpr const char* PASSWORD_FROM_STANDARD_INPUT = "-";
+
 /// The command line that starts the form program: the program path (directory text directly
 /// followed by the file name; put in double quotes only when it holds a blank, so that it stays
 /// one token), then ` reqfile="D" passwd="P"`. `loggedLength` receives the length of the part
@@ -18,8 +22,9 @@ std::u16string FormProgramCommandLine(const std::string& programDir, const std::
 /// larger file is not its work, and loading it whole could take the host's memory and time.
 constexpr std::uint64_t MAX_REQUEST_DATA_SIZE = 1024 * 1024;
 
-/// Makes the revocation password, logs the command line without it, starts the form program and
-/// waits without time limit until it ends. Returns 0 when the program left request data in
+/// Makes the revocation password, logs the command line up to the data file, starts the form
+/// program with passwd="-" and the password and a line feed on its standard input, and waits
+/// without time limit until it ends. Returns 0 when the program left request data in
 /// `dataFile`, 109 when it could not be started or the file is larger than
 /// MAX_REQUEST_DATA_SIZE (logged; it is never parsed), 102 when the file is missing or empty
 /// (the operator closed the form without creating a request). The exit code is not consulted.

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <sstream>
+
 using namespace ostrel;
 
 namespace {
@@ -149,6 +152,45 @@ TEST(ApplyCommandLine, ThePlugInsCommandLineSetsTheOutputPathAndKeepsCzech)
     EXPECT_EQ(settings.m_commandLine[Q(u"passwd")], Q(u"Xy7Kq2Lm"));
     EXPECT_EQ(settings.m_guiLanguageCode, Q(u"cs"));
     EXPECT_EQ(GuiLanguage(), kGuiCzech);
+}
+
+// passwd=- takes the password from one line of standard input; a password typed on the command
+// line still works and leaves the input alone.
+TEST(ReadPasswordFromInput, TheValueDashReadsOneLine)
+{
+    struct Row
+    {
+        const char16_t* commandLine;
+        const char* input;
+        const char16_t* password; // nullptr: no passwd entry
+        const char* left;         // what stays unread
+    };
+    const Row rows[] = {
+        {u"reqfile=\"/tmp/d.tmp\" passwd=\"-\"", "aB3dE6gH\n", u"aB3dE6gH", ""},
+        {u"passwd=-", "aB3dE6gH\r\nnext\n", u"aB3dE6gH", "next\n"},
+        {u"passwd=-", "no line end", u"no line end", ""},
+        {u"passwd=-", "", u"", ""},
+        {u"passwd=\"Xy7Kq2Lm\"", "unread\n", u"Xy7Kq2Lm", "unread\n"},
+        {u"passwd=--", "unread\n", u"--", "unread\n"},
+        {u"reqfile=/tmp/d.tmp", "unread\n", nullptr, "unread\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QString::fromUtf16(row.commandLine).toStdString());
+        TAppSettings settings;
+        ParseCommandLine(settings, Q(row.commandLine));
+        std::istringstream input(row.input);
+        ReadPasswordFromInput(settings, input);
+        const auto it = settings.m_commandLine.find(Q(u"passwd"));
+        if (row.password == nullptr) {
+            EXPECT_EQ(it, settings.m_commandLine.end());
+        } else {
+            ASSERT_NE(it, settings.m_commandLine.end());
+            EXPECT_EQ(it->second, Q(row.password));
+        }
+        const std::string left((std::istreambuf_iterator<char>(input)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(left, row.left);
+    }
 }
 
 TEST(ApplyCommandLine, EmptyValuesReplaceTheDefaults)

@@ -1,10 +1,11 @@
 // A small program started by the process tests: writes what it received (arguments, working
-// directory, open descriptors) to the file named by its first argument, then exits with the
-// code given as "exit=N".
+// directory, open descriptors and, with the argument "stdin", each line of its standard input) to
+// the file named by its first argument, then exits with the code given as "exit=N".
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +43,11 @@ int main(int argc, char** argv)
     }
     for (const std::string& descriptor : descriptors) {
         out << "fd:" << descriptor << '\n';
+    }
+    if (std::find(argv + 1, argv + argc, std::string("stdin")) != argv + argc) {
+        for (std::string line; std::getline(std::cin, line);) {
+            out << "stdin:" << line << '\n';
+        }
     }
     return code;
 }

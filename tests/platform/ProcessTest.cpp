@@ -128,6 +128,25 @@ TEST_F(ProbeRun, OnlyStandardDescriptorsAreInherited)
     EXPECT_EQ(Report("fd:"), (std::vector<std::string>{"0", "1", "2"}));
 }
 
+// Text for the child's standard input arrives there and nowhere else; a child that never reads
+// it does not trouble the caller.
+TEST_F(ProbeRun, StandardInputCarriesTheGivenText)
+{
+    const std::string base = Quoted(m_probe) + " " + Quoted(m_report);
+    ASSERT_TRUE(RunCommandLineAndWait(base + " stdin", "", nullptr, "aB3dE6gH\n"));
+    EXPECT_EQ(Report("stdin:"), std::vector<std::string>{"aB3dE6gH"});
+    EXPECT_EQ(Report("fd:"), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(Report("arg:").size(), 3u);
+
+    uint32_t exitCode = 0;
+    ASSERT_TRUE(RunCommandLineAndWait(base + " exit=5", "", &exitCode, "unread\n"));
+    EXPECT_EQ(exitCode, 5u);
+
+    EXPECT_FALSE(RunCommandLineAndWait(base + " stdin", "", nullptr,
+                                       std::string(MaxStandardInput + 1, 'x')));
+    EXPECT_EQ(LastPlatformError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(ProbeRun, MissingProgramIsNotStarted)
 {
     SetLastPlatformError(0);

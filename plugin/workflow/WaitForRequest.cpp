@@ -70,7 +70,7 @@ int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNu
     if (!dialog.GetSignedRequest(signedRequest))
         return RC_REQUEST_FAILED;
     // The host gets only a request whose key the device proved to hold, and a strong one.
-    if (const int code = CheckSignedRequest(signedRequest, errorText))
+    if (const int code = CheckSignedRequest(signedRequest, requestNumber, errorText))
         return code;
 
     TXmlBytes document;
@@ -98,11 +98,10 @@ int CancelRequest(const std::string& requestNumber, const TInetSettings& setting
         const int code =
             client.CancelReq(settings, requestNumber, languageCode, certificate, error);
         ClearHostStatus();
-        // Esc during the exchange: the operator gives up the cancellation without a question.
-        if (code == RC_CANCELLED) {
+        // Esc during the exchange counts as a failed cancellation: the request may still be live
+        // on the server, so the operator is asked whether to try again, as for any failure.
+        if (code == RC_CANCELLED)
             LogText("cancel request '%s' stopped by the operator", requestNumber.c_str());
-            return 0;
-        }
         if (code == RC_OK) {
             ShowInfoBox(FormatPluginString(IDS_CANCEL_DONE, requestNumber));
             return 1;

@@ -32,8 +32,8 @@ int WaitForRequest(const TMssRunSettings& settings, const std::string& requestNu
 
 /// Withdraws request `requestNumber` from the server (CancelReq). On success shows information
 /// box 33029 and returns 1; on failure asks whether to try again (33028 and the error text) and
-/// repeats while the operator answers Yes; returns 0 when the operator gives up, and at once when
-/// the operator stops the exchange with Esc.
+/// repeats while the operator answers Yes; returns 0 when the operator gives up. An exchange the
+/// operator stopped with Esc counts as a failed one.
 int CancelRequest(const std::string& requestNumber, const TInetSettings& settings,
                   const TOperatorCertificate* certificate, const std::string& languageCode);
 

@@ -1,10 +1,10 @@
 // Exchanges that do not freeze the host, end to end through the plug-in's entry points against
 // the MSS simulator over TLS, with scripted boxes: a trickling answer ends as a time-out within
 // its bound, Esc, closing the window and Cancel activation stop a hung GetReq at once and go on
-// as they always did, Esc stops a hung PutReq or CancelReq, the event loop keeps running through
-// every exchange, an accepted server certificate holds for one run only, the XML parser's
-// complaint about a broken request-data file reaches the log, and a huge polling period is
-// capped.
+// as they always did, Esc stops a hung PutReq, Esc during a hung CancelReq asks whether to try
+// again, the event loop keeps running through every exchange, an accepted server certificate
+// holds for one run only, the XML parser's complaint about a broken request-data file reaches
+// the log, and a huge polling period is capped.
 #include "WorkflowFixture.h"
 
 #include "TestPaths.h"
@@ -238,13 +238,15 @@ private slots:
         QVERIFY(f.LeftoverTempFiles().empty());
     }
 
-    void escapeGivesUpAHungCancellation()
+    // Esc during a hung CancelReq is a failed cancellation: the request may still be live, so
+    // the operator is asked again (33028), and Yes sends CancelReq once more.
+    void escapeDuringAHungCancellationAsksAgain()
     {
         TWorkflowFixture f;
         QVERIFY(f.StartServer());
         QVERIFY(f.Configure());
         f.Server().AddFault(Fault::Hung().For("CancelReq"));
-        f.Boxes().Answer({IDYES}); // end the activation
+        f.Boxes().Answer({IDYES, IDYES}); // end the activation; try the cancellation again
         QWidget host;
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -258,11 +260,16 @@ private slots:
         QCOMPARE(f.Generate("QUENDEL"), RA_RESULT_CANCELLED);
 
         QVERIFY(sinceKey.isValid());
-        QVERIFY2(sinceKey.elapsed() < 500, qPrintable(Ms(sinceKey.elapsed())));
-        QCOMPARE(f.RequestsFor("CancelReq").size(), std::size_t(1));
-        // Only the question that ended the activation: no offer to try the cancellation again.
-        QCOMPARE(f.Boxes().Boxes().size(), std::size_t(1));
         QVERIFY(f.Window().LogContains("stopped by the operator"));
+        const std::string reqId = f.Server().KnownRequests().at(0).reqId;
+        const auto questions = f.Boxes().Questions();
+        QCOMPARE(questions.size(), std::size_t(2));
+        QVERIFY2(questions[1].text.rfind("Žádost " + reqId + " se nepodařilo stornovat.", 0) == 0,
+                 questions[1].text.c_str());
+        QCOMPARE(f.RequestsFor("CancelReq").size(), std::size_t(2));
+        const auto info = f.Boxes().InformationBoxes();
+        QCOMPARE(info.size(), std::size_t(1));
+        QCOMPARE(info[0].text, "Žádost " + reqId + " byla úpěšně stornována.");
     }
 
     void eventLoopRunsThroughASlowActivation()

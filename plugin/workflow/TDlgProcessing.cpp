@@ -341,12 +341,12 @@ void TDlgProcessing::StopTimer()
     }
 }
 
-int TDlgProcessing::CallGetReq()
+int TDlgProcessing::CallGetReq(TGetReqResult& answer)
 {
     if (m_getReqCall)
-        return m_getReqCall(m_requestNumber, m_answer, m_errorText);
+        return m_getReqCall(m_requestNumber, answer, m_errorText);
     TRaMssClient client;
-    return client.GetReq(m_settings, m_requestNumber, m_languageCode, m_certificate.get(), m_answer,
+    return client.GetReq(m_settings, m_requestNumber, m_languageCode, m_certificate.get(), answer,
                          m_errorText);
 }
 
@@ -355,11 +355,16 @@ int TDlgProcessing::ExchangeGetReq()
     m_exchanging = true;
     m_busy->show();
     UpdateProgressLine();
-    const int result = CallGetReq();
+    TGetReqResult answer;
+    const int result = CallGetReq(answer);
     m_exchanging = false;
     m_busy->hide();
-    if (result == RC_OK)
+    // The last answer stays until a new one comes: the state line goes back to it whenever an
+    // exchange ends without one.
+    if (result == RC_OK) {
+        m_answer = answer;
         m_lastAnswer = Now();
+    }
     UpdateProgressLine();
     return result;
 }
@@ -418,6 +423,8 @@ void TDlgProcessing::GetReq()
             m_cancelAsked = false;
             if (ConfirmEndProcessing())
                 after = TAfterStep::Reject;
+            else if (r == RC_CANCELLED)
+                ShowStateText({}); // the polling goes on from the last state, shown at once
         }
         // An exchange stopped for the cancel question has nothing to evaluate; one that ended
         // before the stop reached it is evaluated as usual when the operator goes on.

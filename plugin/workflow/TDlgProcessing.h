@@ -128,7 +128,7 @@ private:
     /// layout and the polling timer.
     void InitDialog();
     void StopTimer();
-    int CallGetReq();
+    int CallGetReq(TGetReqResult& answer);
     /// CallGetReq with the busy indicator and the progress line; remembers when an answer came.
     int ExchangeGetReq();
     /// What a polling step does after an answer or a failure (steps 5 and 6 of the tick).

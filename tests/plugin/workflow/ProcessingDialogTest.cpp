@@ -619,6 +619,34 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
+    // "Cancel activation" stops the GetReq on its way; after No the state line goes back to the
+    // last state at once, not "communication in progress" until the next answer.
+    void stoppedExchangeAnsweredNoShowsTheLastState()
+    {
+        TScriptedBoxes boxes;
+        boxes.Answer({IDNO});
+        TFakeServer server({State("STATE_SREQUIREMENT_WAIT_FOR_PUBLIC_KEY"), Failure(RC_CANCELLED, "")});
+        TDlgProcessing dialog;
+        StartActivation(dialog, server);
+        dialog.GetReq();
+        const QString lastState = ControlText(dialog, "3015");
+        QCOMPARE(lastState, QString::fromStdString(LoadPluginString(IDS_STATE_WAIT_FOR_PUBLIC_KEY)));
+        QString duringCall;
+        server.during = [&] {
+            duringCall = ControlText(dialog, "3015");
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("3016")),
+                              Qt::LeftButton);
+        };
+
+        dialog.GetReq();
+
+        QCOMPARE(duringCall, QString::fromStdString(LoadPluginString(IDS_STATUS_CONNECTING)));
+        QCOMPARE(boxes.Questions().size(), std::size_t(1));
+        QCOMPARE(ControlText(dialog, "3015"), lastState);
+        QVERIFY(dialog.IsPolling());
+        QVERIFY(dialog.isVisible());
+    }
+
     void progressLine_data()
     {
         QTest::addColumn<int>("language");

@@ -14,8 +14,8 @@ struct ErrorText
     const char* text;
 };
 
-// Descriptions of the numbers this system meets. The system error texts follow the wording
-// operators know from the platform's message table; the WinINet texts are our own.
+// Descriptions of the numbers this system meets, in the wording operators know from the
+// messages; the texts of the transfer numbers are our own.
 constexpr ErrorText kErrorTexts[] = {
     {ERROR_SUCCESS, "The operation completed successfully."},
     {ERROR_INVALID_FUNCTION, "Incorrect function."},

@@ -1,6 +1,6 @@
-// A thread-local "last error" in the numbering of the platform the system was written for, so
-// that texts such as "0x00002EFD (12029)- ..." keep their form. Operations of platform/ set it
-// when they fail; the HTTPS transfer sets the WinINet numbers.
+// A thread-local "last error": the error numbers that the system's messages show, in texts such
+// as "0x00002EFD (12029)- ...". Operations of platform/ set it when they fail; the HTTPS transfer
+// sets the transfer numbers (12001 and up).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ inline constexpr uint32_t ERROR_NO_UNICODE_TRANSLATION = 1113;
 inline constexpr uint32_t ERROR_CANCELLED = 1223;
 inline constexpr uint32_t ERROR_TIMEOUT = 1460;
 
-// WinINet error numbers, set by the HTTPS transfer.
+// Transfer error numbers, set by the HTTPS transfer.
 inline constexpr uint32_t ERROR_INTERNET_OUT_OF_HANDLES = 12001;
 inline constexpr uint32_t ERROR_INTERNET_TIMEOUT = 12002;
 inline constexpr uint32_t ERROR_INTERNET_EXTENDED_ERROR = 12003;

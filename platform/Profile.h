@@ -1,5 +1,5 @@
-// Reader of private-profile (INI) files with the rules of the platform the system was written
-// for. Files are read in the platform's encoding (UTF-8) and never written.
+// Reader of private-profile (INI) files by the rules that the system's configuration files are
+// written to. Files are read as UTF-8 and never written.
 //
 //   [Section]          ; names compared without regard to case, blanks around them trimmed
 //   key = value        ; blanks around key and value trimmed; "value" or 'value' loses its quotes

@@ -9,6 +9,7 @@
 #include "plugin/workflow/TDlgProcessing.h"
 
 #include "plugin/common/Catalogue.h"
+#include "plugin/interface/TRAPlugin.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/Utils.h"
 #include "xml/TXml.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <stdexcept>
 
 using namespace quendel;
 
@@ -117,13 +120,15 @@ private slots:
         QVERIFY2(VerifyPkcs10(pkcs10, subject), pkcs10.c_str());
         QVERIFY2(subject.find("CN=Marie Dvořáková") != std::string::npos, subject.c_str());
 
-        // The form program got the data file and an 8-character password; the file is gone.
+        // The form program got the data file and, through its standard input (its command line
+        // is readable by any local user), an 8-character password; the file is gone.
         const auto arguments = f.FormArguments();
-        QCOMPARE(arguments.size(), std::size_t(2));
+        QCOMPARE(arguments.size(), std::size_t(3));
         QVERIFY(arguments[0].rfind("reqfile=", 0) == 0);
         const std::string dataFile = arguments[0].substr(8);
-        QVERIFY(arguments[1].rfind("passwd=", 0) == 0);
-        const std::string password = arguments[1].substr(7);
+        QCOMPARE(arguments[1], std::string("passwd=-"));
+        QVERIFY(arguments[2].rfind("stdin:", 0) == 0);
+        const std::string password = arguments[2].substr(6);
         QCOMPARE(password.size(), std::size_t(8));
         QVERIFY(password.find_first_not_of(RandomTextAlphabet) == std::string::npos);
         QVERIFY(!FileExists(dataFile));
@@ -196,7 +201,7 @@ private slots:
 
         QCOMPARE(f.Generate("QUENDEL"), RA_RESULT_CANCELLED);
         QVERIFY(f.Boxes().Boxes().empty());
-        QCOMPARE(f.FormArguments().size(), std::size_t(2)); // it did run
+        QCOMPARE(f.FormArguments().size(), std::size_t(3)); // it did run
         QVERIFY(f.Server().Requests().empty());
         QCOMPARE(f.processingRuns, 0);
         QVERIFY(f.LeftoverTempFiles().empty());
@@ -575,10 +580,12 @@ private slots:
             << int(msssim::Pkcs10Flaw::BrokenSignature) << true
             << QStringLiteral("Podpis žádosti o certifikát od serveru MSS nesouhlasí s jejím "
                               "klíčem, žádost nedokládá, že klíč drží mobilní zařízení.");
-        QTest::newRow("RSA 1024") << int(msssim::Pkcs10Flaw::ShortKey) << false
-                                  << QStringLiteral("Klíč žádosti o certifikát od serveru MSS "
-                                                    "nevyhovuje (RSA 1024 bits). Požaduje se RSA "
-                                                    "alespoň 2048 bitů nebo EC P-256 či silnější.");
+        QTest::newRow("RSA 1024")
+            << int(msssim::Pkcs10Flaw::ShortKey) << false
+            << QStringLiteral("Klíč žádosti o certifikát od serveru MSS nevyhovuje (RSA 1024 "
+                              "bits). Požaduje se RSA alespoň 2048 bitů, EC na pojmenované křivce "
+                              "alespoň 256 bitů (P-256, P-384, P-521, brainpool, secp256k1), "
+                              "Ed25519 nebo Ed448.");
         QTest::newRow("not a request")
             << int(msssim::Pkcs10Flaw::NotARequest) << true
             << QStringLiteral("Data od serveru MSS nejsou žádost o certifikát PKCS#10.");
@@ -614,11 +621,101 @@ private slots:
         QVERIFY(!QFile::exists(QString::fromStdString(f.OutputPath())));
         const auto errors = f.Boxes().ErrorBoxes();
         QCOMPARE(errors.size(), std::size_t(1));
+        // The client has activated: the request stays live on the server, and the text names it.
         QCOMPARE(QString::fromStdString(errors[0].text),
-                 QStringLiteral("Chyba při zpracování požadavku.\n\n") + reason);
+                 QStringLiteral("Chyba při zpracování požadavku.\n\n") + reason +
+                     QStringLiteral("\n\nŽádost MSS ") + QString::fromStdString(known[0].reqId) +
+                     QStringLiteral(" zůstává na serveru MSS otevřená; dořešte ji se správcem "
+                                    "serveru MSS."));
         QVERIFY(f.Boxes().InformationBoxes().empty());
         QVERIFY(f.Window().LogContains("PKCS#10 request"));
         QVERIFY(f.Window().LogContains("refused"));
+    }
+
+    // Every way out of a run removes the request-data file: here an exception that leaves the
+    // run once the form program has filled the file, and the application quitting while PutReq
+    // is on its way (which is no success).
+    void requestDataFileGoesOnEveryWayOut_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("exception") << false;
+        QTest::newRow("quit during PutReq") << true;
+    }
+
+    void requestDataFileGoesOnEveryWayOut()
+    {
+        QFETCH(bool, quit);
+        TWorkflowFixture f;
+        QVERIFY(f.StartServer());
+        QVERIFY(f.Configure());
+        if (quit)
+            f.Server().AddFault(msssim::Fault::Hung().For("PutReq"));
+        const std::string sending = LoadPluginString(IDS_STATUS_SENDING);
+        std::vector<std::string> filesWhileSending;
+        f.Window().onStatus = [&](const std::string& status) {
+            if (status != sending)
+                return;
+            filesWhileSending = f.LeftoverTempFiles();
+            if (!quit)
+                throw std::runtime_error("host window failed");
+            // After the pause before PutReq, while the server holds the request.
+            QTimer::singleShot(600, [] { QCoreApplication::exit(0); });
+        };
+
+        const int result = f.Generate("QUENDEL");
+
+        if (quit) {
+            // Event loops refuse to run after exit() until the application's loop has run again.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        QVERIFY(result != RA_RESULT_OK);
+        QVERIFY(!filesWhileSending.empty()); // the file existed while the run was on
+        QVERIFY(f.LeftoverTempFiles().empty());
+        QVERIFY(!QFile::exists(QString::fromStdString(f.OutputPath())));
+    }
+
+    // A host timer that calls the plug-in while PutReq is on its way: whatever would start a
+    // second run or rebuild the generators is refused at once; reading calls are answered; the
+    // run goes on as if nothing had happened.
+    void callsDuringAnExchangeAreRefused()
+    {
+        TWorkflowFixture f;
+        QVERIFY(f.StartServer());
+        QVERIFY(f.Configure());
+        f.Server().AddFault(msssim::Fault::Delayed(std::chrono::milliseconds(300)).For("PutReq"));
+        const std::string sending = LoadPluginString(IDS_STATUS_SENDING);
+        int generate = 99;
+        int getInfo = 99;
+        int getName = 99;
+        CString name;
+        f.Window().onStatus = [&](const std::string& status) {
+            if (status != sending)
+                return;
+            QTimer::singleShot(0, [&] {
+                generate = f.Generate("QUENDEL");
+                CString id("QUENDEL"), group;
+                int number = 0;
+                getName = TRAPlugin::Instance().DispatchVirtual(
+                    &id, OP_VIRTUAL_GET_NAME, &name, &group, &number, nullptr, nullptr, nullptr);
+                CString infoId, flags;
+                std::uint32_t major = 0, minor = 0;
+                int kind = 0;
+                getInfo = TRAPlugin::Instance().Dispatch(OP_GET_INFO, &infoId, &major, &minor,
+                                                         &kind, &flags, nullptr);
+            });
+        };
+
+        QCOMPARE(f.Generate("QUENDEL"), RA_RESULT_OK);
+
+        QCOMPARE(generate, RA_RESULT_FAILED);
+        QCOMPARE(getInfo, RA_RESULT_FAILED);
+        QCOMPARE(getName, 0);
+        QVERIFY(!name.Str().empty());
+        QVERIFY(f.Window().LogContains("RAControlDispatchVirtual(203) refused: a generation is in "
+                                       "progress"));
+        QVERIFY(f.Window().LogContains("RAControlDispatch(102) refused"));
+        QCOMPARE(f.RequestsFor("PutReq").size(), std::size_t(1));
     }
 
     void escapeCancelsWithoutTheServer()

@@ -21,7 +21,6 @@ void TTransferWatch::StartSend(int64_t nowMs)
     m_sending = true;
     m_lastMove = nowMs;
     m_total = 0;
-    m_samples.assign(1, {nowMs, 0});
     m_reached = Verdict::Running;
 }
 
@@ -31,10 +30,6 @@ void TTransferWatch::Moved(int64_t nowMs, int64_t totalBytes)
         return;
     m_total = totalBytes;
     m_lastMove = nowMs;
-    m_samples.emplace_back(nowMs, totalBytes);
-    // Keep one sample at or before the start of the window as its baseline.
-    while (m_samples.size() >= 2 && m_samples[1].first <= nowMs - m_timeoutMs)
-        m_samples.pop_front();
 }
 
 void TTransferWatch::Stirred(int64_t nowMs)
@@ -47,15 +42,8 @@ TTransferWatch::Verdict TTransferWatch::Check(int64_t nowMs)
 {
     if (m_reached != Verdict::Running || !m_sending)
         return m_reached;
-    if (nowMs - m_lastMove >= m_timeoutMs) {
+    if (nowMs - m_lastMove >= m_timeoutMs)
         m_reached = Verdict::Idle;
-    } else if (nowMs - m_sendStart >= m_timeoutMs) {
-        while (m_samples.size() >= 2 && m_samples[1].first <= nowMs - m_timeoutMs)
-            m_samples.pop_front();
-        const int64_t inWindow = m_total - m_samples.front().second;
-        if (inWindow < LOW_SPEED_BYTES_PER_SECOND * m_timeoutMs / 1000)
-            m_reached = Verdict::TooSlow;
-    }
     if (m_reached == Verdict::Running && RemainingMs(nowMs) == 0)
         m_reached = Verdict::Deadline;
     return m_reached;
@@ -75,9 +63,6 @@ std::string TTransferWatch::Describe(Verdict verdict) const
     switch (verdict) {
     case Verdict::Idle:
         return "nothing sent or received for " + seconds + " s";
-    case Verdict::TooSlow:
-        return "fewer than " + std::to_string(LOW_SPEED_BYTES_PER_SECOND) +
-               " bytes a second for " + seconds + " s";
     case Verdict::Deadline:
         return "the exchange took longer than " +
                std::to_string(DEADLINE_FACTOR * m_timeoutMs / 1000) + " s";

@@ -1,33 +1,29 @@
 // TTransferWatch: the time limits of one exchange with the server, all drawn from its time-out T
-// (HTTP/TIMEOUT, at least one second):
+// (HTTP/TIMEOUT, at least one second), as per-operation time-outs of T would set them:
 //   - nothing sent or received for T (no byte counted, no activity on
 //     the connection)                                                    -> Idle
-//   - once a send has run T, fewer than LOW_SPEED_BYTES_PER_SECOND x T
-//     bytes counted in the last T                                        -> TooSlow
 //   - the sends of one exchange together longer than DEADLINE_FACTOR x T -> Deadline
-// The connection itself is bounded by T as well (libcurl's connect time-out). Time the operator
-// spends in a dialog between two sends does not count. Times are milliseconds of a steady clock
-// that the caller reads, so the rules can be checked with made-up times.
+// A server may thus be silent for up to T between bytes, as often as it likes, and still answer;
+// only the deadline bounds the whole exchange. The connection itself is bounded by T as well
+// (libcurl's connect time-out). Time the operator spends in a dialog between two sends does not
+// count. Times are milliseconds of a steady clock that the caller reads, so the rules can be
+// checked with made-up times.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <utility>
 
 namespace quendel {
 
 class TTransferWatch
 {
 public:
-    static constexpr int64_t LOW_SPEED_BYTES_PER_SECOND = 64;
     static constexpr int64_t DEADLINE_FACTOR = 3;
 
     enum class Verdict
     {
         Running,
         Idle,
-        TooSlow,
         Deadline
     };
 
@@ -63,9 +59,6 @@ private:
     bool m_sending = false;
     int64_t m_lastMove = 0;
     int64_t m_total = 0;
-    /// (time, total bytes) whenever the total changed, the oldest no older than needed for the
-    /// low-speed window.
-    std::deque<std::pair<int64_t, int64_t>> m_samples;
     Verdict m_reached = Verdict::Running;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/mss-simulator/MssSimulator.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -94,6 +95,15 @@ Fault Fault::Trickled(std::chrono::milliseconds interval)
     Fault fault;
     fault.kind = Kind::TrickleAnswer;
     fault.delay = interval;
+    return fault;
+}
+
+Fault Fault::Paused(std::chrono::milliseconds pause, std::size_t firstBytes)
+{
+    Fault fault;
+    fault.kind = Kind::PausedAnswer;
+    fault.delay = pause;
+    fault.bytes = firstBytes;
     return fault;
 }
 
@@ -712,6 +722,7 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
             return;
         case Fault::Kind::TruncatedAnswer:
         case Fault::Kind::TrickleAnswer:
+        case Fault::Kind::PausedAnswer:
             break; // below, after the normal answer is made
         }
     }
@@ -752,6 +763,19 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
             }
         }
         Log(line + " -> 200 trickled");
+        channel.Close();
+        return;
+    }
+    if (fault && fault->kind == Fault::Kind::PausedAnswer) {
+        const std::string full = BuildHttpResponse(http.version, 200, xml, result.body);
+        const std::size_t first = std::min(fault->bytes, full.size());
+        if (!WaitWhileClientStays(channel, fault->delay) || !channel.Write(full.substr(0, first)) ||
+            !WaitWhileClientStays(channel, fault->delay)) {
+            Log(line + " -> 200 paused until the client left");
+            return;
+        }
+        Log(line + " -> 200 paused");
+        channel.Write(full.substr(first));
         channel.Close();
         return;
     }

@@ -46,6 +46,8 @@ struct Fault
         ErrorAnswer,     ///< a status "error" envelope with `errorCode` and `errorMessage`
         Hang,            ///< read the request, then answer nothing until the client leaves
         TrickleAnswer,   ///< the normal answer, status line first, one byte every `delay`
+        PausedAnswer,    ///< silence for `delay`, the first `bytes` bytes of the normal answer,
+                         ///< silence for `delay` again, then the rest
     };
 
     Kind kind = Kind::HttpStatus;
@@ -53,6 +55,7 @@ struct Fault
     int times = 1;        ///< requests it hits; -1: every matching request from now on
     int httpStatus = 500; ///< for HttpStatus
     std::chrono::milliseconds delay{0}; ///< for Delay; the pause between bytes for TrickleAnswer
+    std::size_t bytes = 0;              ///< for PausedAnswer
     int errorCode = 0;
     std::string errorMessage;
     std::string body;
@@ -67,6 +70,7 @@ struct Fault
     static Fault Error(int code, std::string message);
     static Fault Hung();
     static Fault Trickled(std::chrono::milliseconds interval);
+    static Fault Paused(std::chrono::milliseconds pause, std::size_t firstBytes);
     Fault& For(std::string commandName);
     Fault& Times(int count);
 };

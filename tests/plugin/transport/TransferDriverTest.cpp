@@ -190,13 +190,14 @@ private slots:
         monitor.Stop();
         const qint64 elapsed = clock.elapsed();
 
-        // The code and text of a time-out; the bound is three times TIMEOUT.
+        // The code and text of a time-out: never silent for TIMEOUT, the answer runs into the
+        // bound of the whole exchange, three times TIMEOUT (and no freeze beyond it).
         QCOMPARE(outcome.code, 131);
         QVERIFY2(outcome.error.find("Kód zprávy: 131\n\n0x00002EE2 (12002)- ") != std::string::npos,
                  outcome.error.c_str());
-        QVERIFY2(outcome.error.find("(fewer than 64 bytes a second for 1 s)") != std::string::npos,
+        QVERIFY2(outcome.error.find("(the exchange took longer than 3 s)") != std::string::npos,
                  outcome.error.c_str());
-        QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
         QCOMPARE(m_sim->Requests().size(), std::size_t(1));
         QVERIFY2(monitor.MaxGapMs() < 100, qPrintable(QString::number(monitor.MaxGapMs())));
     }

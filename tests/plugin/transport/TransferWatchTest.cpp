@@ -1,7 +1,9 @@
-// The time limits of an exchange, with made-up times: idle, too slow (also when the connection
-// stirs without a countable byte), the whole exchange, and the time the operator spends between
-// two sends.
+// The time limits of an exchange, with made-up times: idle, silences shorter than the time-out
+// however many (also when the connection stirs without a countable byte), the whole exchange,
+// and the time the operator spends between two sends.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "plugin/transport/TTransferWatch.h"
 
@@ -38,52 +40,62 @@ TEST(TransferWatch, NothingMovingForTheTimeOutIsIdle)
     EXPECT_EQ(watch.Describe(watch.Reached()), "nothing sent or received for 5 s");
 }
 
-TEST(TransferWatch, ATrickleIsTooSlowOnceTheSendHasRunTheTimeOut)
+// Per-operation time-outs of T let a server be silent for up to T between bytes as often as it
+// likes; only the deadline (3 T) ends such an exchange. Each row is a timeline of one send: at
+// each step the bytes counted so far (-1: the connection stirs, no byte counted).
+TEST(TransferWatch, SilencesShorterThanTheTimeOutEndOnlyAtTheDeadline)
 {
-    // One byte every two seconds: never idle for five seconds.
-    TTransferWatch watch(5);
-    watch.StartSend(0);
-    int64_t total = 0;
-    Verdict verdict = Verdict::Running;
-    int64_t at = 0;
-    for (at = 2000; at <= 20000 && verdict == Verdict::Running; at += 2000) {
-        watch.Moved(at, ++total);
-        verdict = watch.Check(at);
+    struct Step
+    {
+        int64_t at;
+        int64_t total;
+    };
+    struct Row
+    {
+        const char* name;
+        int timeout;
+        std::vector<Step> steps;
+        int64_t checkedUntil;
+        Verdict verdict;
+        int64_t reachedAt; // first check (every 10 ms) that gives the verdict
+    };
+    std::vector<Step> trickle; // one byte every two seconds
+    for (int64_t at = 2000; at <= 20000; at += 2000)
+        trickle.push_back({at, at / 2000});
+    std::vector<Step> stirring{{10, 300}}; // the request, then a header line byte by byte
+    for (int64_t at = 500; at <= 10000; at += 500)
+        stirring.push_back({at, -1});
+    const Row rows[] = {
+        {"300-byte request, 9 s pause, part, 9 s pause, rest", 10,
+         {{50, 300}, {9050, 600}, {18050, 1400}}, 18050, Verdict::Running, 0},
+        {"the same pauses beyond the deadline", 10,
+         {{50, 300}, {9050, 600}, {18050, 900}, {27050, 1200}}, 31000, Verdict::Deadline, 30000},
+        {"one byte every two seconds", 5, trickle, 20000, Verdict::Deadline, 15000},
+        {"activity without counted bytes", 2, stirring, 10000, Verdict::Deadline, 6000},
+        {"a pause of the time-out", 10, {{50, 300}, {10100, 600}}, 12000, Verdict::Idle, 10050},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TTransferWatch watch(row.timeout);
+        watch.StartSend(0);
+        std::size_t next = 0;
+        Verdict verdict = Verdict::Running;
+        int64_t reachedAt = 0;
+        for (int64_t t = 0; t <= row.checkedUntil && verdict == Verdict::Running; t += 10) {
+            for (; next < row.steps.size() && row.steps[next].at <= t; ++next) {
+                if (row.steps[next].total < 0)
+                    watch.Stirred(t);
+                else
+                    watch.Moved(t, row.steps[next].total);
+            }
+            verdict = watch.Check(t);
+            reachedAt = t;
+        }
+        EXPECT_EQ(verdict, row.verdict);
+        if (row.verdict != Verdict::Running) {
+            EXPECT_EQ(reachedAt, row.reachedAt);
+        }
     }
-    EXPECT_EQ(verdict, Verdict::TooSlow);
-    EXPECT_EQ(at - 2000, 6000); // the first check after five seconds
-    EXPECT_EQ(watch.Describe(verdict), "fewer than 64 bytes a second for 5 s");
-}
-
-TEST(TransferWatch, ActivityWithoutCountedBytesIsSlowNotIdle)
-{
-    // A header line arriving a byte at a time: the connection stirs, no byte is counted yet.
-    TTransferWatch watch(2);
-    watch.StartSend(0);
-    watch.Moved(10, 300); // the request
-    Verdict verdict = Verdict::Running;
-    int64_t at = 0;
-    for (at = 500; at <= 10000 && verdict == Verdict::Running; at += 500) {
-        watch.Stirred(at);
-        verdict = watch.Check(at);
-    }
-    EXPECT_EQ(verdict, Verdict::TooSlow);
-    EXPECT_EQ(at - 500, 2500); // the request left the window after 2010 ms
-}
-
-TEST(TransferWatch, SpeedCountsOverTheLastTimeOutOnly)
-{
-    TTransferWatch watch(5);
-    watch.StartSend(0);
-    watch.Moved(100, 100000); // a fast start
-    int64_t total = 100000;
-    // Then one byte a second: the window that still holds the fast start passes.
-    for (int64_t t = 1000; t <= 5000; t += 1000) {
-        watch.Moved(t, ++total);
-        EXPECT_EQ(watch.Check(t), Verdict::Running) << t;
-    }
-    watch.Moved(5100, ++total);
-    EXPECT_EQ(watch.Check(5100), Verdict::TooSlow);
 }
 
 TEST(TransferWatch, AHealthyFlowRunsUntilTheExchangeDeadline)

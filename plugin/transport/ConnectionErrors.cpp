@@ -2,6 +2,8 @@
 
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
+
 #include "platform/LastError.h"
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
@@ -9,16 +11,89 @@
 
 namespace quendel {
 
+namespace {
+
+constexpr std::string_view MASK = "****";
+
+// Names of query parameters that carry secrets, compared without regard to case.
+constexpr std::string_view SECRET_PARAMETERS[] = {"token", "key", "password", "pass", "secret",
+                                                  "sig"};
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A parameter name as the server reads it: %XX sequences decoded, letters in lower case.
+std::string DecodedLowerName(std::string_view name)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '%' && i + 2 < name.size() && HexValue(name[i + 1]) >= 0 &&
+            HexValue(name[i + 2]) >= 0) {
+            c = static_cast<char>(HexValue(name[i + 1]) * 16 + HexValue(name[i + 2]));
+            i += 2;
+        }
+        decoded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return decoded;
+}
+
+bool IsSecretParameter(std::string_view name)
+{
+    const std::string lower = DecodedLowerName(name);
+    for (const std::string_view secret : SECRET_PARAMETERS)
+        if (lower == secret)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string MaskQuerySecrets(std::string_view text)
+{
+    const std::size_t question = text.find('?');
+    if (question == std::string_view::npos)
+        return std::string(text);
+    const std::size_t end = std::min(text.find('#', question), text.size());
+    std::string masked(text.substr(0, question + 1));
+    for (std::size_t pos = question + 1; pos <= end;) {
+        std::size_t next = text.find_first_of("&;", pos);
+        if (next == std::string_view::npos || next > end)
+            next = end;
+        const std::string_view parameter = text.substr(pos, next - pos);
+        const std::size_t equals = parameter.find('=');
+        if (equals != std::string_view::npos && IsSecretParameter(parameter.substr(0, equals))) {
+            masked += parameter.substr(0, equals + 1);
+            masked += MASK;
+        } else {
+            masked += parameter;
+        }
+        if (next < end)
+            masked += text[next];
+        pos = next + 1;
+    }
+    masked += text.substr(end);
+    return masked;
+}
+
 std::string MaskUrlPassword(std::string_view url)
 {
     const std::size_t scheme = url.find("://");
     const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
     const std::size_t at = url.rfind('@');
     if (at == std::string_view::npos || at <= start)
-        return std::string(url);
+        return MaskQuerySecrets(url);
     std::string masked(url.substr(0, start));
-    masked += "****";
-    masked += url.substr(at);
+    masked += MASK;
+    masked += MaskQuerySecrets(url.substr(at));
     return masked;
 }
 

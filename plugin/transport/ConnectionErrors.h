@@ -27,8 +27,14 @@ TTransferCodeMapping MapTransferCode(int transferCode);
 /// start, without one) and the LAST '@' is replaced by "****". A password may hold '/', '?', '#',
 /// '@' or ':' when it was written into the URL unencoded, so no character is taken to end the
 /// user information; masking part of a path by mistake is harmless, showing a secret is not.
-/// A URL without '@' after its scheme is returned as it is.
+/// Then the values of secret query parameters are masked (MaskQuerySecrets).
 std::string MaskUrlPassword(std::string_view url);
+
+/// `text` (a URL or its path) with the value of each query parameter whose name says it is a
+/// secret (token, key, password, pass, secret, sig; in any letter case, also %-encoded) replaced
+/// by "****". The query runs from the first '?' to '#' or the end; parameters are separated by
+/// '&' or ';'. Everything else stays as it is.
+std::string MaskQuerySecrets(std::string_view text);
 
 /// Where a failed exchange went: the parts of the URL that Connect kept, and the last status.
 struct TConnectionTarget

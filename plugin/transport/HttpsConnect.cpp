@@ -133,7 +133,7 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
         target.url = shownUrl;
         target.host = transfer.Host();
         target.port = transfer.Port();
-        target.path = transfer.Path();
+        target.path = MaskQuerySecrets(transfer.Path());
         target.httpStatus = transfer.HttpStatus();
         errorText = ConnectionErrorText(pluginCode, target);
     } else if (TheLog().IsDebug()) {

@@ -203,6 +203,22 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskRow{"https://@host/mss", "https://@host/mss"}, MaskRow{"@host", "@host"},
                       MaskRow{"", ""}));
 
+// Query parameters whose names say they are secrets lose their values, in any letter case and
+// also when the name is %-encoded; other parameters, the path and the fragment stay.
+INSTANTIATE_TEST_SUITE_P(
+    QuerySecrets, UrlMasking,
+    ::testing::Values(
+        MaskRow{"https://h/mss?token=abc123", "https://h/mss?token=****"},
+        MaskRow{"https://h/mss?id=7&Token=abc&x=1", "https://h/mss?id=7&Token=****&x=1"},
+        MaskRow{"https://h/mss?KEY=k1;sig=s2&Pass=p3", "https://h/mss?KEY=****;sig=****&Pass=****"},
+        MaskRow{"https://h/mss?password=&secret=s#password=f",
+                "https://h/mss?password=****&secret=****#password=f"},
+        MaskRow{"https://h/mss?%74oken=t&pass%77ord=p", "https://h/mss?%74oken=****&pass%77ord=****"},
+        MaskRow{"https://h/mss?passkey=a&tokens=b&key", "https://h/mss?passkey=a&tokens=b&key"},
+        MaskRow{"https://h/token=x/mss?q=1", "https://h/token=x/mss?q=1"},
+        MaskRow{"https://u:p@h/mss?key=k&&sig==s", "https://****@h/mss?key=****&&sig=****"},
+        MaskRow{"/mss?secret=s", "/mss?secret=****"}));
+
 class LoginPassMasking : public ::testing::TestWithParam<MaskRow>
 {
 };

@@ -214,8 +214,8 @@ TEST_F(TransferTest, UrlErrorsGive139)
     }
 }
 
-// A password in the URL, however it is written, is never logged, shown in the 139 text or used
-// in a dump file name; the exchange itself goes on as before (139 for a URL that does not parse).
+// A password in the URL, however it is written, and the value of a secret query parameter are
+// never logged, shown in the 139 text or used in a dump file name; the exchange itself goes on as before (139 for a URL that does not parse).
 TEST_F(TransferTest, UrlPasswordIsMaskedWhereverTheUrlIsShown)
 {
     TInetSettings served = StartSimulator();
@@ -241,6 +241,11 @@ TEST_F(TransferTest, UrlPasswordIsMaskedWhereverTheUrlIsShown)
          "https://****@127.0.0.1:" + port + "/mss"},
         {"https://user:Pa%2F55%40x@127.0.0.1:" + port + "/mss", "Pa%2F55%40x", 0,
          "https://****@127.0.0.1:" + port + "/mss"},
+        // Secret query parameters, like the password.
+        {"https://127.0.0.1:" + port + "/mss?client=7&Token=T0k3nX", "T0k3nX", 0,
+         "https://127.0.0.1:" + port + "/mss?client=7&Token=****"},
+        {"ftp://127.0.0.1/mss?sig=S1gnX&key=K3yX", "S1gnX", 139,
+         "ftp://127.0.0.1/mss?sig=****&key=****"},
     };
     for (const Row& row : rows) {
         ScopedWorkDir work;
@@ -319,6 +324,20 @@ TEST_F(TransferTest, TimeOutEndsTheExchangeWith131And12002)
     EXPECT_THAT(result.error, HasSubstr("Kód zprávy: 131\n\n0x00002EE2 (12002)- "));
     EXPECT_THAT(result.error, HasSubstr("(nothing sent or received for 1 s)"));
     EXPECT_EQ(m_sim->Requests().size(), 1u) << "a time-out is not retried";
+}
+
+// A server silent for just under TIMEOUT, twice, answers after twice that: per-operation time-outs
+// of TIMEOUT let the exchange finish, and so do the time limits (the bound of the whole exchange
+// is three times TIMEOUT).
+TEST_F(TransferTest, SilencesShorterThanTheTimeOutLetTheExchangeFinish)
+{
+    TInetSettings settings = StartSimulator();
+    settings.timeout = 10;
+    m_sim->AddFault(Fault::Paused(std::chrono::seconds(9), 300));
+    Outcome result = Exchange(settings);
+    EXPECT_EQ(result.code, 0) << result.error;
+    EXPECT_THAT(std::string(result.response.begin(), result.response.end()),
+                HasSubstr("</TIVRA>"));
 }
 
 TEST_F(TransferTest, ZeroTimeOutMeansOneSecond)

@@ -171,8 +171,7 @@ int TLogWnd::Write(const char* text)
 {
     if (!text)
         return 0;
-    // Recursive like the system mutex it replaces: a host that logs through the plug-in while
-    // handling a line must not deadlock.
+    // Recursive: a host that logs through the plug-in while handling a line must not deadlock.
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_window || !m_enabled)
         return 0;

@@ -1,7 +1,7 @@
 // TInetTransfer: one HTTP(S) POST with its retries, credentials and certificate questions, on
-// libcurl. It keeps the observable behaviour of the WinINet client it replaces: the request line
-// and headers, the time-outs, up to three sends with the same retry rules, the dialogs, and the
-// negative transfer codes below; failures leave a WinINet error number as the last platform error.
+// libcurl: the request line and headers, the time-outs, up to three sends with their retry rules,
+// the dialogs, and the negative transfer codes below; failures leave a transfer error number
+// (12001 and up) as the last platform error.
 #pragma once
 
 #include <cstddef>

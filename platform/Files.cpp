@@ -36,6 +36,28 @@ bool WriteAll(int fd, const char* data, std::size_t length)
     return true;
 }
 
+// Opens path and checks on the descriptor that it names a regular file (`info` receives its
+// status). -1 with the last platform error otherwise: `notRegular` for anything else there.
+int OpenRegularFile(const std::string& path, int flags, uint32_t notRegular, struct stat& info)
+{
+    const int fd = OpenRetrying(path.c_str(), flags, 0);
+    if (fd < 0) {
+        SetLastPlatformErrorFromErrno(errno);
+        return -1;
+    }
+    const int error = ::fstat(fd, &info) != 0 ? errno : 0;
+    if (error == 0 && S_ISREG(info.st_mode)) {
+        return fd;
+    }
+    ::close(fd);
+    if (error != 0) {
+        SetLastPlatformErrorFromErrno(error);
+    } else {
+        SetLastPlatformError(notRegular);
+    }
+    return -1;
+}
+
 } // namespace
 
 std::string TempDirectory()
@@ -85,20 +107,11 @@ bool FileSizeOf(const std::string& path, uint64_t& size)
         SetLastPlatformError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    TFileDescriptor fd(OpenRetrying(path.c_str(), O_RDONLY, 0));
-    if (fd.Get() < 0) {
-        SetLastPlatformErrorFromErrno(errno);
-        return false;
-    }
     struct stat info
     {
     };
-    if (::fstat(fd.Get(), &info) != 0) {
-        SetLastPlatformErrorFromErrno(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        SetLastPlatformError(ERROR_ACCESS_DENIED);
+    const TFileDescriptor fd(OpenRegularFile(path, O_RDONLY, ERROR_ACCESS_DENIED, info));
+    if (fd.Get() < 0) {
         return false;
     }
     size = static_cast<uint64_t>(info.st_size);
@@ -242,20 +255,12 @@ bool WriteFileInPlaceOrCreate(const std::string& path, const char* data, std::si
     }
     // Without O_CREAT nothing new appears through a link whose target went away; O_NONBLOCK keeps
     // a pipe without reader from holding the call.
-    TFileDescriptor fd(OpenRetrying(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK, 0));
-    if (fd.Get() < 0) {
-        SetLastPlatformErrorFromErrno(errno);
-        return false;
-    }
     struct stat opened
     {
     };
-    if (::fstat(fd.Get(), &opened) != 0) {
-        SetLastPlatformErrorFromErrno(errno);
-        return false;
-    }
-    if (!S_ISREG(opened.st_mode)) {
-        SetLastPlatformError(ERROR_INVALID_PARAMETER);
+    TFileDescriptor fd(OpenRegularFile(path, O_WRONLY | O_NOCTTY | O_NONBLOCK,
+                                       ERROR_INVALID_PARAMETER, opened));
+    if (fd.Get() < 0) {
         return false;
     }
     bool ok = ::ftruncate(fd.Get(), 0) == 0;
@@ -291,6 +296,18 @@ std::size_t RemoveStaleFiles(const std::string& directory,
                              const std::function<bool(std::string_view)>& isOurs,
                              std::chrono::system_clock::time_point olderThan)
 {
+    const auto limit = std::chrono::system_clock::to_time_t(olderThan);
+    return RemoveOwnFilesIf(directory,
+                            [&](int, std::string_view name, const struct stat& info) {
+                                return isOurs(name) && info.st_mtime < limit;
+                            });
+}
+
+std::size_t RemoveOwnFilesIf(
+    const std::string& directory,
+    const std::function<bool(int directoryFd, std::string_view name, const struct stat& info)>&
+        remove)
+{
     const int dirFd =
         OpenRetrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
     if (dirFd < 0) {
@@ -303,18 +320,17 @@ std::size_t RemoveStaleFiles(const std::string& directory,
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> owner(listing, ::closedir);
     const uid_t me = ::geteuid();
-    const auto limit = std::chrono::system_clock::to_time_t(olderThan);
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name(entry->d_name);
-        if (name == "." || name == ".." || !isOurs(name)) {
+        if (name == "." || name == "..") {
             continue;
         }
         struct stat info
         {
         };
         if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode) || info.st_uid != me || info.st_mtime >= limit) {
+            !S_ISREG(info.st_mode) || info.st_uid != me || !remove(dirFd, name, info)) {
             continue;
         }
         if (::unlinkat(dirFd, entry->d_name, 0) == 0) {

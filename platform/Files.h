@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 /// Largest piece that WriteBytesToFile hands to one write call.
 inline constexpr std::size_t MaxWritePiece = 65535;
@@ -75,6 +76,15 @@ bool IsTemporaryName(std::string_view name, std::string_view prefix, std::string
 std::size_t RemoveStaleFiles(const std::string& directory,
                              const std::function<bool(std::string_view)>& isOurs,
                              std::chrono::system_clock::time_point olderThan);
+
+/// Removes the regular files directly in directory that belong to the calling user and that
+/// `remove` accepts; it is called with the directory's descriptor (to look at other entries), the
+/// name and the file's status. Symbolic links and other users' files are never touched. Returns
+/// the number of files removed.
+std::size_t RemoveOwnFilesIf(
+    const std::string& directory,
+    const std::function<bool(int directoryFd, std::string_view name, const struct stat& info)>&
+        remove);
 
 /// Removes the file at path. False (with the last platform error) when it cannot be removed.
 bool RemoveFile(const std::string& path);

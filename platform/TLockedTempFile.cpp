@@ -5,9 +5,7 @@
 #include "platform/LastError.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,41 +113,17 @@ bool TLockedTempFile::IsOwnName(std::string_view name, std::string_view prefix,
 
 std::size_t TLockedTempFile::RemoveUnheld(std::string_view prefix, std::string_view suffix)
 {
-    const std::string dir = Directory();
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return 0;
-    DIR* listing = ::fdopendir(dirFd);
-    if (listing == nullptr) {
-        ::close(dirFd);
-        return 0;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> owner(listing, ::closedir);
-    const uid_t me = ::geteuid();
-    std::size_t removed = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name(entry->d_name);
+    return RemoveOwnFilesIf(Directory(), [&](int dirFd, std::string_view name, const struct stat&) {
         if (!IsOwnName(name, prefix, suffix))
-            continue;
-        struct stat info
-        {
-        };
-        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode) || info.st_uid != me)
-            continue;
+            return false;
         // Every file of a run is held through its lock file; a file whose lock file is gone
-        // belongs to no run.
+        // belongs to no run. (A lock file that readdir brings first is removed at once, and the
+        // files it held, left without one, in their turn.)
         const std::string lockName = LockNameFor(name, prefix);
-        TFileDescriptor lock(::openat(dirFd, lockName.c_str(),
-                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (lock.Get() < 0 && errno != ENOENT)
-            continue;
-        if (lock.Get() >= 0 && ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
-            continue; // a live run holds it
-        // A lock file goes last, after the files it held (readdir may bring it first: it is then
-        // removed now and its files, left without one, in their turn).
-        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
-            ++removed;
-    }
-    return removed;
+        const TFileDescriptor lock(
+            ::openat(dirFd, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (lock.Get() < 0)
+            return errno == ENOENT;
+        return ::flock(lock.Get(), LOCK_EX | LOCK_NB) == 0; // else a live run holds it
+    });
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/AsciiText.h"
 #include "platform/LastError.h"
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
@@ -30,27 +31,27 @@ int HexValue(char c)
     return -1;
 }
 
-// A parameter name as the server reads it: %XX sequences decoded, letters in lower case.
-std::string DecodedLowerName(std::string_view name)
+// A parameter name as the server reads it: %XX sequences decoded.
+std::string DecodedName(std::string_view name)
 {
     std::string decoded;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c == '%' && i + 2 < name.size() && HexValue(name[i + 1]) >= 0 &&
+        if (name[i] == '%' && i + 2 < name.size() && HexValue(name[i + 1]) >= 0 &&
             HexValue(name[i + 2]) >= 0) {
-            c = static_cast<char>(HexValue(name[i + 1]) * 16 + HexValue(name[i + 2]));
+            decoded += static_cast<char>(HexValue(name[i + 1]) * 16 + HexValue(name[i + 2]));
             i += 2;
+        } else {
+            decoded += name[i];
         }
-        decoded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return decoded;
 }
 
 bool IsSecretParameter(std::string_view name)
 {
-    const std::string lower = DecodedLowerName(name);
+    const std::string decoded = DecodedName(name);
     for (const std::string_view secret : SECRET_PARAMETERS)
-        if (lower == secret)
+        if (EqualsNoCaseAscii(decoded, secret))
             return true;
     return false;
 }

@@ -683,7 +683,7 @@ private slots:
         TWorkflowFixture f;
         QVERIFY(f.StartServer());
         QVERIFY(f.Configure());
-        f.Server().AddFault(msssim::Fault::Delayed(std::chrono::milliseconds(300)).For("PutReq"));
+        f.Server().AddFault(msssim::Fault::Delayed(std::chrono::milliseconds(1000)).For("PutReq"));
         const std::string sending = LoadPluginString(IDS_STATUS_SENDING);
         int generate = 99;
         int getInfo = 99;
@@ -692,7 +692,9 @@ private slots:
         f.Window().onStatus = [&](const std::string& status) {
             if (status != sending)
                 return;
-            QTimer::singleShot(0, [&] {
+            // After the pause before PutReq, while the server holds it (and in any case while
+            // the run is on).
+            QTimer::singleShot(500, [&] {
                 generate = f.Generate("QUENDEL");
                 CString id("QUENDEL"), group;
                 int number = 0;

@@ -7,6 +7,7 @@
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/Log.h"
+#include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/Utils.h"
 
@@ -89,7 +90,8 @@ void DumpMessage(const std::string& url, const std::string& name, const std::vec
 
 int HttpsConnect(const TInetSettings& settings, const char* command,
                  const std::vector<char>& request, std::vector<char>& response,
-                 const TOperatorCertificate* certificate, std::string& errorText)
+                 const TOperatorCertificate* certificate, std::string& errorText,
+                 TExchangeSession* session)
 {
     const std::string name = command != nullptr ? command : "";
     const std::string shownUrl = MaskUrlPassword(settings.url);
@@ -112,6 +114,7 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
     transfer.SetAnswerContentType("");
     transfer.SetClientCertificate(certificate);
     transfer.SetVerb("POST");
+    transfer.SetExchangeSession(session);
 
     int result = transfer.Connect();
     if (result == INET_OK) {
@@ -141,7 +144,10 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
         LogHexDump(masked.data(), masked.size(), (name + " response").c_str());
     }
 
+    const bool keepConnection = result == INET_OK && !transfer.UsedCertificateException();
     transfer.CloseHandles();
+    if (session != nullptr && !keepConnection)
+        session->Reset();
     if (!lastError.empty())
         errorText += "\n\n" + lastError;
     if (pluginCode != 0 && pluginCode != RC_CANCELLED)

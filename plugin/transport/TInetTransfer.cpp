@@ -21,6 +21,7 @@
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/TOperatorCertificate.h"
+#include "plugin/transport/TTrustStores.h"
 #include "plugin/transport/TransferDriver.h"
 
 namespace quendel {
@@ -191,18 +192,28 @@ struct TInetTransferCallbacks
 
     static CURLcode OnSslContext(CURL* curl, void* sslContext, void* user)
     {
-        (void)curl;
         auto* t = static_cast<TInetTransfer*>(user);
         SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
-        SSL_CTX_set_ex_data(ctx, SslContextIndex(), t);
+        // The context lives as long as its connection, which a session may keep for later
+        // exchanges: the callbacks find the transfer in use through the owner slot.
+        SSL_CTX_set_ex_data(ctx, SslContextIndex(), t->m_tlsOwner);
         SSL_CTX_set_client_cert_cb(ctx, OnClientCertificate);
         if (t->m_relaxed)
             return CURLE_OK;
-        // The system's trust store (loaded by libcurl) plus the configured CA file.
-        if (!t->caFile.empty() &&
-            X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), t->caFile.c_str()) != 1) {
-            t->m_caFileError = t->caFile;
-            ERR_clear_error();
+        // The system's trust store plus the configured CA file: one store per file for the
+        // process, in place of the one libcurl made for this connection (its hashed system
+        // folder and its verification flags are carried over).
+        if (!t->caFile.empty()) {
+            char* systemFolder = nullptr;
+            curl_easy_getinfo(curl, CURLINFO_CAPATH, &systemFolder);
+            std::string error;
+            X509StorePtr store = TTrustStores::Process().Get(
+                t->caFile, systemFolder != nullptr ? systemFolder : "",
+                X509_STORE_get0_param(SSL_CTX_get_cert_store(ctx)), error);
+            if (store)
+                SSL_CTX_set1_cert_store(ctx, store.get());
+            else
+                t->m_caFileError = t->caFile;
         }
         // The name is checked by OpenSSL so that a mismatch reaches OnVerify like the other
         // certificate errors (and can be shown and accepted).
@@ -221,9 +232,11 @@ struct TInetTransferCallbacks
 
     static TInetTransfer* TransferOf(SSL* ssl)
     {
-        return ssl == nullptr ? nullptr
-                              : static_cast<TInetTransfer*>(
-                                    SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslContextIndex()));
+        if (ssl == nullptr)
+            return nullptr;
+        const auto* owner = static_cast<const TTlsOwner*>(
+            SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslContextIndex()));
+        return owner != nullptr ? owner->transfer : nullptr;
     }
 
     /// Collects every failed check of the server certificate. Checks the operator accepted for
@@ -248,6 +261,7 @@ struct TInetTransferCallbacks
                               (t->m_acceptedCertificates.count(info.sha256) != 0 ||
                                IsCertificateAcceptedInRun(info.sha256));
         if (accepted) {
+            t->m_usedCertificateException = true;
             if (info.errors.empty())
                 X509_STORE_CTX_set_error(store, X509_V_OK);
         } else if (std::find(info.errors.begin(), info.errors.end(), error) == info.errors.end()) {
@@ -434,10 +448,17 @@ bool TInetTransfer::OpenRequest()
     else
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, m_verb.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    // Every send connects anew and nothing is kept between exchanges.
-    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    CURLSH* share = m_session != nullptr ? m_session->Attach(*this, m_clientCertificate) : nullptr;
+    if (share != nullptr && curl_easy_setopt(curl, CURLOPT_SHARE, share) == CURLE_OK) {
+        // The run's connection and TLS session are used again when the server kept them.
+        m_tlsOwner = &m_session->TlsOwner();
+    } else {
+        // Every send connects anew and nothing is kept between exchanges.
+        m_tlsOwner = &m_ownTlsOwner;
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    }
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TInetTransferCallbacks::OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
@@ -512,6 +533,11 @@ void TInetTransfer::SetClientCertificate(const TOperatorCertificate* certificate
     m_clientCertificate = certificate;
 }
 
+void TInetTransfer::SetExchangeSession(TExchangeSession* session)
+{
+    m_session = session;
+}
+
 void TInetTransfer::ApplyServerCredentials()
 {
     CURL* curl = m_curl.get();
@@ -561,8 +587,10 @@ bool TInetTransfer::Send()
     m_answerErrorDetail.clear();
 
     m_watch.StartSend(NowMs());
+    m_tlsOwner->transfer = this;
     const CURLcode code =
         TransferDriver().Perform(m_curl.get(), [this](bool stirred) { return KeepGoing(stirred); });
+    m_tlsOwner->transfer = nullptr;
     m_watch.EndSend(NowMs());
     m_timedOut = m_watch.Reached() != TTransferWatch::Verdict::Running;
     if (!m_caFileError.empty())
@@ -618,6 +646,9 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
         headersOk = AddHeader("Content-Type", m_contentType) != 0;
     // HTTP/1.0 sends no Expect; the empty value keeps libcurl from adding one in any case.
     headersOk = headersOk && m_headers.Append("Expect:");
+    // Within a session the connection is asked to stay open for the next exchange.
+    if (m_tlsOwner != &m_ownTlsOwner)
+        headersOk = headersOk && m_headers.Append("Connection: Keep-Alive");
     if (!headersOk) {
         SetLastPlatformError(ERROR_NOT_ENOUGH_MEMORY);
         CloseRequest();
@@ -632,6 +663,7 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
     m_proxyAuthEntered = false;
     m_sendCount = 0;
     m_aborted = false;
+    m_usedCertificateException = false;
     m_watch = TTransferWatch(timeout);
     const TInFlight inFlight(this);
     bool credentialsRefused = false;

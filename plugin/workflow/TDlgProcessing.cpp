@@ -67,7 +67,7 @@ constexpr TStateText STATE_TEXTS[] = {
 // Texts of the progress line, ours rather than the catalogue's: Czech, English.
 struct TProgressTexts
 {
-    const char* nextCheck;          ///< %1 seconds
+    const char* nextCheck; ///< %1 seconds
     const char* checking;
     const char* answerAndNextCheck; ///< %1 time of the last answer, %2 seconds
     const char* answerAndChecking;  ///< %1 time of the last answer
@@ -346,6 +346,7 @@ int TDlgProcessing::CallGetReq()
     if (m_getReqCall)
         return m_getReqCall(m_requestNumber, m_answer, m_errorText);
     TRaMssClient client;
+    client.SetExchangeSession(&m_exchangeSession);
     return client.GetReq(m_settings, m_requestNumber, m_languageCode, m_certificate.get(), m_answer,
                          m_errorText);
 }

@@ -11,6 +11,7 @@
 // instructions.
 //   build/bin/getreq_bench [rounds]
 #include "BenchSupport.h"
+#include "LibXmlTree.h"
 #include "plugin/protocol/TXmlTivraAnsw.h"
 
 #include <libxml/parser.h>
@@ -21,6 +22,7 @@
 #include <strings.h>
 
 using namespace quendel;
+using bench::Child;
 
 namespace {
 
@@ -46,16 +48,6 @@ std::size_t ReadOurs(const TXmlBytes& bytes)
     TXmlRaMssAnswGetReq answer;
     TGetReqResult result;
     return answer.ProcessAnswer(bytes, result) == 0 ? result.Request.size() : 0;
-}
-
-xmlNode* Child(xmlNode* parent, const char* name)
-{
-    for (xmlNode* child = parent != nullptr ? parent->children : nullptr; child != nullptr;
-         child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST name))
-            return child;
-    }
-    return nullptr;
 }
 
 // Text of a node or the value of an attribute, copied into a string.

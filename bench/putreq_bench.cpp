@@ -10,6 +10,7 @@
 // instructions.
 //   build/bin/putreq_bench [rounds]
 #include "BenchSupport.h"
+#include "LibXmlTree.h"
 #include "TestPaths.h"
 #include "platform/Encoding.h"
 #include "plugin/protocol/PutReqBuilder.h"
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 using namespace quendel;
+using bench::Child;
 
 namespace {
 
@@ -81,16 +83,6 @@ std::string MakeDataFile(std::size_t size)
     close(fd);
     std::ofstream(pattern, std::ios::binary) << text;
     return pattern;
-}
-
-xmlNode* Child(xmlNode* parent, const char* name)
-{
-    for (xmlNode* child = parent != nullptr ? parent->children : nullptr; child != nullptr;
-         child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST name))
-            return child;
-    }
-    return nullptr;
 }
 
 // White space as the first step's output is written with indentation (two blanks a level), put

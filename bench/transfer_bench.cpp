@@ -21,7 +21,7 @@
 //   build/bin/transfer_bench [rounds]
 #include "BenchSupport.h"
 #include "plugin/transport/HttpsConnect.h"
-#include "plugin/transport/QtTransferDriver.h"
+#include "plugin/ui/QtTransferDriver.h"
 #include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetSettings.h"
 

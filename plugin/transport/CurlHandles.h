@@ -11,6 +11,8 @@ namespace quendel {
 using TCurlEasy = TCHandle<CURL, curl_easy_cleanup>;
 /// A multi handle: runs transfers without blocking, driven by its owner.
 using TCurlMulti = TCHandle<CURLM, curl_multi_cleanup>;
+/// A share handle: connections and TLS sessions kept for the exchanges that use it.
+using TCurlShare = TCHandle<CURLSH, curl_share_cleanup>;
 /// A URL handle: a URL taken apart.
 using TCurlUrl = TCHandle<CURLU, curl_url_cleanup>;
 /// A text that libcurl allocated.

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/CHandle.h"
 #include "platform/FileDescriptor.h"
 #include "platform/LastError.h"
 
@@ -318,7 +319,7 @@ std::size_t RemoveOwnFilesIf(
         ::close(dirFd);
         return 0;
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> owner(listing, ::closedir);
+    const TCHandle<DIR, ::closedir> owner(listing);
     const uid_t me = ::geteuid();
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(listing)) {

@@ -11,7 +11,6 @@
 #include <openssl/sha.h>
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -128,7 +127,7 @@ bool ReadExponent(const EVP_PKEY* key, std::string& decimal, bool& acceptable)
     BIGNUM* exponent = nullptr;
     if (EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &exponent) != 1 || exponent == nullptr)
         return false;
-    const std::unique_ptr<BIGNUM, OpenSslDeleter<BN_free>> owner(exponent);
+    const TCHandle<BIGNUM, BN_free> owner(exponent);
     // Odd and at least 3: an even exponent has no inverse, and with 1 the "signature" is the
     // message itself.
     acceptable = BN_is_odd(exponent) && !BN_is_one(exponent);

@@ -15,7 +15,6 @@
 #include <openssl/sha.h>
 
 #include <map>
-#include <memory>
 #include <utility>
 #include <string>
 
@@ -45,10 +44,13 @@ enum class Key
     Dsa2048,
 };
 
+using CtxPtr = TCHandle<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+using BnPtr = TCHandle<BIGNUM, BN_free>;
+using BldPtr = TCHandle<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>;
+using ParamsPtr = TCHandle<OSSL_PARAM, OSSL_PARAM_free>;
+
 EvpPkeyPtr GenerateRsa(unsigned bits, unsigned long exponent)
 {
-    using CtxPtr = std::unique_ptr<EVP_PKEY_CTX, OpenSslDeleter<EVP_PKEY_CTX_free>>;
-    using BnPtr = std::unique_ptr<BIGNUM, OpenSslDeleter<BN_free>>;
     const CtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     BnPtr e(BN_new());
     EVP_PKEY* key = nullptr;
@@ -65,10 +67,6 @@ EvpPkeyPtr GenerateRsa(unsigned bits, unsigned long exponent)
 // makes (1, 2, 4): there is no private key to it, the request is signed with another one.
 EvpPkeyPtr RsaWithExponent(EVP_PKEY* model, unsigned long exponent)
 {
-    using BldPtr = std::unique_ptr<OSSL_PARAM_BLD, OpenSslDeleter<OSSL_PARAM_BLD_free>>;
-    using ParamsPtr = std::unique_ptr<OSSL_PARAM, OpenSslDeleter<OSSL_PARAM_free>>;
-    using CtxPtr = std::unique_ptr<EVP_PKEY_CTX, OpenSslDeleter<EVP_PKEY_CTX_free>>;
-    using BnPtr = std::unique_ptr<BIGNUM, OpenSslDeleter<BN_free>>;
     BIGNUM* n = nullptr;
     if (EVP_PKEY_get_bn_param(model, OSSL_PKEY_PARAM_RSA_N, &n) != 1)
         return nullptr;
@@ -100,7 +98,6 @@ EvpPkeyPtr EcExplicit()
 
 EvpPkeyPtr GenerateDsa()
 {
-    using CtxPtr = std::unique_ptr<EVP_PKEY_CTX, OpenSslDeleter<EVP_PKEY_CTX_free>>;
     const CtxPtr paramContext(EVP_PKEY_CTX_new_from_name(nullptr, "DSA", nullptr));
     EVP_PKEY* params = nullptr;
     if (!paramContext || EVP_PKEY_paramgen_init(paramContext.get()) != 1 ||

@@ -18,7 +18,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -644,8 +646,8 @@ private slots:
         QVERIFY(host.Logged("RAControlDispatchVirtual: unexpected failure: host window failed"));
     }
 
-    // The start of the plug-in removes this user's request-data files that killed runs left in
-    // the temporary directory a day ago or more; fresh ones and other names stay.
+    // The start of the plug-in removes this user's request-data files that no live run holds,
+    // whatever their age; a held one (its lock file locked), however old, and other names stay.
     void staleRequestDataFilesAreRemovedAtStart()
     {
         const QString tmp = m_dir->filePath(QStringLiteral("tmp"));
@@ -664,19 +666,28 @@ private slots:
             QCOMPARE(utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, 0), 0);
         };
         make("quendel-raAbC123.tmp", 25);
-        make("quendel-raFresh1.tmp", 23);
+        make("quendel-raFresh1.tmp", 0);
+        make("quendel-raLive01.tmp", 48);
+        make("quendel-raLive01.lock", 48);
         make("raAbC123.tmp", 48);
+        // A run of another process holds its file through the lock file.
+        const QByteArray lockPath = (tmp + QStringLiteral("/quendel-raLive01.lock")).toLocal8Bit();
+        const int held = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
         TPlugin plugin(m_dir->path());
         TTestHost host;
-        QCOMPARE(plugin.D(OP_INIT, &host, &m_context), 0);
+        const int init = plugin.D(OP_INIT, &host, &m_context);
+        ::close(held);
         if (oldTmpdir.isNull())
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", oldTmpdir);
-        QCOMPARE(
-            QDir(tmp).entryList(QDir::Files),
-            QStringList({QStringLiteral("quendel-raFresh1.tmp"), QStringLiteral("raAbC123.tmp")}));
-        QVERIFY(host.Logged("removed 1 request-data file(s) left by earlier runs"));
+        QCOMPARE(init, 0);
+        QCOMPARE(QDir(tmp).entryList(QDir::Files),
+                 QStringList({QStringLiteral("quendel-raLive01.lock"),
+                              QStringLiteral("quendel-raLive01.tmp"), QStringLiteral("raAbC123.tmp")}));
+        QVERIFY(host.Logged("removed 2 request-data file(s) left by earlier runs"));
     }
 
     void secretsNeverReachTheLog()

@@ -9,6 +9,7 @@
 #include "host/Demo.h"
 #include "host/HostTexts.h"
 #include "platform/QtTranslations.h"
+#include "tools/screenshots/ShotSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,39 +33,6 @@
 #include <signal.h>
 
 namespace {
-
-// Runs the event loop until `done` holds or the wait is over.
-bool WaitFor(const std::function<bool()>& done, int ms = 30000)
-{
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    tick.start(20);
-    loop.exec();
-    return done();
-}
-
-void Settle(int ms = 700)
-{
-    WaitFor([] { return false; }, ms);
-}
-
-bool Save(const QPixmap& shot, const QString& path)
-{
-    const bool saved = !shot.isNull() && shot.save(path, "PNG");
-    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
-}
-
-QPixmap ShootWindow(const QWidget& window)
-{
-    const QRect place = window.frameGeometry();
-    return window.screen()->grabWindow(0, place.x(), place.y(), place.width(), place.height());
-}
 
 // The processes this one started (the plug-in's form program), from /proc.
 QList<qint64> ChildProcesses()
@@ -167,8 +135,8 @@ bool ShootDemo(const QString& outDir, THostLanguage language)
                      ok;
                 modal->findChild<QPushButton*>(QStringLiteral("1"))->click();
             } else if (shotOf == QLatin1String("3002")) {
-                ok = Save(ShootWindow(*modal), outDir + "/demo-reactivation-" + lang + ".png") &&
-                     ok;
+                ok =
+                    Save(ShootWindow(*modal), outDir + "/demo-reactivation-" + lang + ".png") && ok;
             }
         });
         watch.start(100);

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -188,9 +188,10 @@ void CHostMainWindow::OnGenerate()
         return;
     }
     // The user's documents folder: the current directory may be a temporary one (the demo's).
-    const QString output = QFileDialog::getSaveFileName(
-        this, HostText("Certificate request file"), DocumentsFolder(),
-        HostText("Certificate requests (*.xml)") + QStringLiteral(";;") + HostText("All files (*)"));
+    const QString output =
+        QFileDialog::getSaveFileName(this, HostText("Certificate request file"), DocumentsFolder(),
+                                     HostText("Certificate requests (*.xml)") +
+                                         QStringLiteral(";;") + HostText("All files (*)"));
     if (output.isEmpty())
         return;
     GenerateTo(identifier, output);

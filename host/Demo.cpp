@@ -88,16 +88,15 @@ THostDemo::THostDemo(THostLanguage language)
 int THostDemo::RemoveLeftOverFolders(const QString& tempDir)
 {
     int removed = 0;
-    const QFileInfoList folders = QDir(tempDir).entryInfoList(
-        {QString::fromLatin1(DEMO_FOLDER_PREFIX) + QStringLiteral("*")},
-        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QFileInfoList folders =
+        QDir(tempDir).entryInfoList({QString::fromLatin1(DEMO_FOLDER_PREFIX) + QStringLiteral("*")},
+                                    QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo& folder : folders) {
         // rahost-demo-<pid>-XXXXXX of this user whose process is gone.
         const QString rest = folder.fileName().mid(int(std::strlen(DEMO_FOLDER_PREFIX)));
         bool isNumber = false;
         const qint64 pid = rest.section(u'-', 0, 0).toLongLong(&isNumber);
-        if (!isNumber || folder.isSymLink() || folder.ownerId() != ::getuid() ||
-            ProcessAlive(pid))
+        if (!isNumber || folder.isSymLink() || folder.ownerId() != ::getuid() || ProcessAlive(pid))
             continue;
         if (QDir(folder.filePath()).removeRecursively())
             ++removed;
@@ -243,8 +242,9 @@ QString THostDemo::WelcomeText(const HostOptions& options) const
     lines << HostText("Reactivation (QUENDEL_REACTIVATON): the demo server knows these service "
                       "request numbers:");
     for (const TDemoServiceRequest& request : m_serviceRequests)
-        lines << QStringLiteral("  %1 - %2").arg(QString::fromStdString(request.number),
-                                                  HostText(request.description.c_str()));
+        lines << QStringLiteral("  %1 - %2")
+                     .arg(QString::fromStdString(request.number),
+                          HostText(request.description.c_str()));
     return lines.join(u'\n');
 }
 

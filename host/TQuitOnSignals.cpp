@@ -17,8 +17,8 @@ void Handler(int signal)
 {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signal);
-    if (g_writeEnd >= 0)
-        [[maybe_unused]] const ssize_t written = ::write(g_writeEnd, &byte, 1);
+    if (g_writeEnd >= 0) [[maybe_unused]]
+        const ssize_t written = ::write(g_writeEnd, &byte, 1);
     errno = saved;
 }
 

@@ -40,8 +40,7 @@ int ReadDefinitionFile(TAppSettings& settings, QString* problem)
     TXmlW xml;
     if (!xml.Load(W(path))) {
         if (problem) {
-            *problem = QStringLiteral("%1: %2").arg(
-                path, Q(xml.GetErrorText()).simplified());
+            *problem = QStringLiteral("%1: %2").arg(path, Q(xml.GetErrorText()).simplified());
         }
         return 0;
     }

@@ -24,8 +24,8 @@ bool HasBlank(const std::string& text)
 std::string ProgramPrefix(const std::string& programDir)
 {
     struct stat info = {};
-    if (!programDir.empty() && programDir.back() != '/' &&
-        ::stat(programDir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (!programDir.empty() && programDir.back() != '/' && ::stat(programDir.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode))
         return programDir + '/';
     return programDir;
 }

@@ -115,7 +115,8 @@ TEST_F(DefinitionFileTest, ABrokenFileIsIgnored)
     QString problem;
     EXPECT_EQ(ReadDefinitionFile(m_settings, &problem), 0);
     // One line that names the file and says what the parser found.
-    EXPECT_TRUE(problem.startsWith(m_settings.m_definitionFilePath + Q(u": "))) << problem.toStdString();
+    EXPECT_TRUE(problem.startsWith(m_settings.m_definitionFilePath + Q(u": ")))
+        << problem.toStdString();
     EXPECT_TRUE(problem.contains(Q(u"DataPages"))) << problem.toStdString();
     EXPECT_FALSE(problem.contains(u'\n'));
     EXPECT_EQ(m_settings.m_guiLanguageCode, Q(u"cs"));

@@ -280,9 +280,9 @@ private slots:
         environment.insert(QStringLiteral("TMPDIR"), temp.path());
         rahost.setProcessEnvironment(environment);
         rahost.setProcessChannelMode(QProcess::MergedChannels); // the text goes to stderr
-        rahost.start(QStringLiteral(RAHOST_PROGRAM_PATH),
-                     {QStringLiteral("--demo"), QStringLiteral("--demo-language"),
-                      QStringLiteral("cs")});
+        rahost.start(
+            QStringLiteral(RAHOST_PROGRAM_PATH),
+            {QStringLiteral("--demo"), QStringLiteral("--demo-language"), QStringLiteral("cs")});
         QVERIFY(rahost.waitForStarted());
         QByteArray output;
         while (!output.contains("900003") && rahost.state() == QProcess::Running &&
@@ -292,8 +292,9 @@ private slots:
                                  "https://127.0.0.1:"),
                  output.constData());
         QVERIFY(output.contains("900001"));
-        const QStringList folders = QDir(temp.path()).entryList(
-            {QStringLiteral("rahost-demo-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList folders =
+            QDir(temp.path())
+                .entryList({QStringLiteral("rahost-demo-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(folders.size(), 1);
         QFile config(temp.filePath(folders[0] + QStringLiteral("/rahost-demo.cfg")));
         QVERIFY(config.open(QIODevice::ReadOnly));

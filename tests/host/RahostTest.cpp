@@ -2,11 +2,11 @@
 // shows log lines, status texts and the written request; the command-line mode returns the
 // documented exit codes. The plug-in's boxes are answered through their widgets.
 #include "TestPaths.h"
+#include "TextFit.h"
 #include "host/CHostMainWindow.h"
 #include "host/HostCommandLine.h"
 #include "host/HostOptions.h"
 #include "host/HostTexts.h"
-#include "TextFit.h"
 #include "quendel/ra_plugin.h"
 
 #include <QAbstractButton>
@@ -16,10 +16,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QScopeGuard>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,8 +162,10 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("generate");
-        QTest::newRow("cs") << int(THostLanguage::Czech) << "Žá&dost" << "&Vytvořit...";
-        QTest::newRow("en") << int(THostLanguage::English) << "&Request" << "&Generate...";
+        QTest::newRow("cs") << int(THostLanguage::Czech) << "Žá&dost"
+                            << "&Vytvořit...";
+        QTest::newRow("en") << int(THostLanguage::English) << "&Request"
+                            << "&Generate...";
     }
 
     void speaksTheHostLanguage()
@@ -338,9 +340,8 @@ private slots:
         QTest::newRow("demo language not offered")
             << QStringList{"--demo", "--demo-language", "sk"} << false << run
             << "--demo-language needs cs or en";
-        QTest::newRow("demo language without demo")
-            << QStringList{"--demo-language", "en"} << false << run
-            << "--demo-language needs --demo";
+        QTest::newRow("demo language without demo") << QStringList{"--demo-language", "en"} << false
+                                                    << run << "--demo-language needs --demo";
     }
 
     void parsesItsOptions()

@@ -156,16 +156,18 @@ private slots:
             QCOMPARE(run.err.count('\n'), 1);
             QVERIFY2(run.err.startsWith(QByteArray(program.name) + ": no display"),
                      run.err.constData());
-            QVERIFY2(Section(manual, QStringLiteral("EXIT STATUS"))
-                         .contains(QStringLiteral("\n*%1*\n").arg(run.exitCode)),
-                     qPrintable(QStringLiteral("exit code %1 is not in the manual page")
-                                    .arg(run.exitCode)));
+            QVERIFY2(
+                Section(manual, QStringLiteral("EXIT STATUS"))
+                    .contains(QStringLiteral("\n*%1*\n").arg(run.exitCode)),
+                qPrintable(
+                    QStringLiteral("exit code %1 is not in the manual page").arg(run.exitCode)));
         }
     }
 
     void simulatorListsItsStatesAndRefusesOthers()
     {
-        const QByteArray help = RunWithoutDisplay(SIMULATOR_PROGRAM, {QStringLiteral("--help")}).out;
+        const QByteArray help =
+            RunWithoutDisplay(SIMULATOR_PROGRAM, {QStringLiteral("--help")}).out;
         QFile file(QStringLiteral(QUENDEL_SOURCE_DIR "/tools/mss-simulator/mss-simulator.1.scd"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray manual = file.readAll();
@@ -176,9 +178,9 @@ private slots:
             QVERIFY2(help.contains(state), state);
             QVERIFY2(manual.contains(state), state);
         }
-        const TRun refused = RunWithoutDisplay(
-            SIMULATOR_PROGRAM,
-            {QStringLiteral("--service-request"), QStringLiteral("900001=STATE_WAIT_FOR_CA_ID")});
+        const TRun refused =
+            RunWithoutDisplay(SIMULATOR_PROGRAM, {QStringLiteral("--service-request"),
+                                                  QStringLiteral("900001=STATE_WAIT_FOR_CA_ID")});
         QCOMPARE(refused.exitCode, 64);
         QCOMPARE(refused.err.count('\n'), 1);
         QVERIFY2(refused.err.contains("unknown state STATE_WAIT_FOR_CA_ID"),

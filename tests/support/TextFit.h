@@ -39,7 +39,8 @@ inline QStringList TextFitProblems(QWidget& window)
             for (const QString& word :
                  plain.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
                 if (metrics.horizontalAdvance(word) > inside.width())
-                    problems << QStringLiteral("%1: the word \"%2\" is wider").arg(name(label), word);
+                    problems
+                        << QStringLiteral("%1: the word \"%2\" is wider").arg(name(label), word);
         } else {
             for (const QString& line : plain.split(u'\n'))
                 if (metrics.horizontalAdvance(line) > inside.width())

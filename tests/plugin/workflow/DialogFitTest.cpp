@@ -43,8 +43,7 @@ private slots:
             else
                 processing.SetActivationCodes("100042", "U-7781", "otp-5521");
             processing.show();
-            auto* state = processing.findChild<QLabel*>(
-                QString::number(TDlgProcessing::IDC_STATE));
+            auto* state = processing.findChild<QLabel*>(QString::number(TDlgProcessing::IDC_STATE));
             QVERIFY(state);
             for (const unsigned id : {IDS_STATUS_IN_PROGRESS, IDS_STATE_WAIT_FOR_PUBLIC_KEY,
                                       IDS_STATE_WAIT_FOR_SIGN_REQUEST, IDS_STATE_WAIT_FOR_CA_ID,
@@ -52,9 +51,8 @@ private slots:
                 state->setText(QString::fromStdString(LoadPluginString(id)));
                 problems = TextFitProblems(processing);
                 QVERIFY2(problems.isEmpty(),
-                         qPrintable(QStringLiteral("%1:\n%2")
-                                        .arg(reactivation ? "reactivation" : "activation",
-                                             problems.join(u'\n'))));
+                         qPrintable(QStringLiteral("%1:\n%2").arg(
+                             reactivation ? "reactivation" : "activation", problems.join(u'\n'))));
             }
         }
     }

@@ -23,11 +23,13 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("cancel");
-        QTest::newRow("czech") << PLUGIN_LANG_CZECH << QStringLiteral("Zadejte číslo servisního požadavku")
+        QTest::newRow("czech") << PLUGIN_LANG_CZECH
+                               << QStringLiteral("Zadejte číslo servisního požadavku")
                                << QStringLiteral(
                                       "Zadejte číslo servisního požadavku pro reaktivaci aplikace")
                                << QStringLiteral("&Storno");
-        QTest::newRow("english") << PLUGIN_LANG_ENGLISH << QStringLiteral("Type the service request number")
+        QTest::newRow("english") << PLUGIN_LANG_ENGLISH
+                                 << QStringLiteral("Type the service request number")
                                  << QStringLiteral("Type the service request number to reactivate")
                                  << QStringLiteral("&Cancel");
     }

@@ -239,7 +239,7 @@ private slots:
         f.SetFormProgramDir(QUENDEL_BINARY_DIR "/tests");
         QVERIFY(f.Configure()); // the form program is the fake one
         QCOMPARE(f.Generate("QUENDEL"), RA_RESULT_OK);
-        QCOMPARE(f.FormArguments().size(), std::size_t(2));
+        QCOMPARE(f.FormArguments().size(), std::size_t(3)); // two arguments, the input line
     }
 
     void formProgramCannotStart()

@@ -37,3 +37,8 @@ quendel_add_gtest(workflow_form_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormProgramTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RequestDataFileTest.cpp
   LIBS quendel_core
   LABELS workflow)
+
+quendel_add_gtest(workflow_polling_session
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PollingSessionTest.cpp
+  LIBS quendel_core
+  LABELS workflow)

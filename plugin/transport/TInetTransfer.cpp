@@ -20,6 +20,8 @@
 #include "plugin/transport/CertificateWarning.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/Log.h"
+#include "platform/Files.h"
+#include "plugin/transport/TExchangeEngine.h"
 #include "plugin/transport/TOperatorCertificate.h"
 #include "plugin/transport/TransferDriver.h"
 
@@ -37,23 +39,9 @@ namespace {
 
 /// Answers larger than this are cut off and count as a failed read.
 constexpr size_t kMaxAnswer = 16u * 1024u * 1024u;
+/// Largest CA file that is read; a bundle of every public CA is a few hundred kilobytes.
+constexpr size_t kMaxCaFile = 4u * 1024u * 1024u;
 constexpr int kMaxSends = 3;
-
-/// The transfer whose SendRequest runs on this thread, for AbortExchange.
-thread_local TInetTransfer* t_inFlight = nullptr;
-
-/// Marks a transfer as the thread's exchange in flight for the scope.
-class TInFlight
-{
-public:
-    explicit TInFlight(TInetTransfer* transfer) : m_previous(t_inFlight) { t_inFlight = transfer; }
-    ~TInFlight() { t_inFlight = m_previous; }
-    TInFlight(const TInFlight&) = delete;
-    TInFlight& operator=(const TInFlight&) = delete;
-
-private:
-    TInetTransfer* m_previous;
-};
 
 struct CurlUrlDeleter
 {
@@ -127,55 +115,44 @@ uint32_t MainCertificateError(const std::vector<int>& errors)
 
 } // namespace
 
-/// libcurl's and OpenSSL's callbacks, with access to the transfer's state.
+/// libcurl's and OpenSSL's callbacks, with access to the transfer's state. No exception may
+/// cross the C libraries: each callback runs its body through Guarded, which turns an exception
+/// into the transfer's failure and the callback's refusal.
 struct TInetTransferCallbacks
 {
+    template <typename R, typename Body>
+    static R Guarded(TInetTransfer* t, R refused, const Body& body) noexcept
+    {
+        try {
+            return body();
+        } catch (const std::bad_alloc&) {
+            t->CallbackFailed(ERROR_NOT_ENOUGH_MEMORY, "out of memory");
+        } catch (const std::exception& e) {
+            t->CallbackFailed(ERROR_INTERNET_INTERNAL_ERROR, e.what());
+        } catch (...) {
+            t->CallbackFailed(ERROR_INTERNET_INTERNAL_ERROR, "unknown exception");
+        }
+        return refused;
+    }
+
     static size_t OnHeader(char* data, size_t size, size_t count, void* user)
     {
         auto* t = static_cast<TInetTransfer*>(user);
-        const size_t length = size * count;
-        std::string_view line(data, length);
-        if (StartsWithNoCaseAscii(line, "HTTP/")) {
-            // A new answer (after a 100 or an authentication round): forget the previous one.
-            t->m_headersComplete = false;
-            t->m_received.clear();
-            t->m_pendingServerChallenge.clear();
-            t->m_pendingProxyChallenge.clear();
-            size_t space = line.find(' ');
-            t->m_statusSeen =
-                space == std::string_view::npos
-                    ? 0
-                    : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
-        } else if (line == "\r\n" || line == "\n") {
-            if (t->m_statusSeen >= 200)
-                t->m_headersComplete = true;
-        } else {
-            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-                line.remove_suffix(1);
-            auto value = [&](std::string_view name) -> std::string_view {
-                std::string_view rest = line.substr(name.size());
-                while (!rest.empty() && rest.front() == ' ')
-                    rest.remove_prefix(1);
-                return rest;
-            };
-            if (StartsWithNoCaseAscii(line, "WWW-Authenticate:"))
-                (t->m_pendingServerChallenge += value("WWW-Authenticate:")) += '\n';
-            else if (StartsWithNoCaseAscii(line, "Proxy-Authenticate:"))
-                (t->m_pendingProxyChallenge += value("Proxy-Authenticate:")) += '\n';
-        }
-        return length;
+        return Guarded(t, size_t{0}, [&] { return t->TakeHeaderLine(data, size * count); });
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user)
     {
         auto* t = static_cast<TInetTransfer*>(user);
         const size_t length = size * count;
-        if (t->m_received.size() + length > kMaxAnswer) {
-            t->m_tooLarge = true;
-            return 0; // libcurl ends the transfer with CURLE_WRITE_ERROR
-        }
-        t->m_received.append(data, length);
-        return length;
+        return Guarded(t, size_t{0}, [&]() -> size_t {
+            if (t->m_received.size() + length > kMaxAnswer) {
+                t->m_tooLarge = true;
+                return 0; // libcurl ends the transfer with CURLE_WRITE_ERROR
+            }
+            t->m_received.append(data, length);
+            return length;
+        });
     }
 
     /// Feeds the bytes moved to the watch; a reached limit or the operator's stop ends the send.
@@ -185,38 +162,18 @@ struct TInetTransferCallbacks
         (void)dltotal;
         (void)ultotal;
         auto* t = static_cast<TInetTransfer*>(user);
-        t->m_watch.Moved(NowMs(), static_cast<int64_t>(dlnow + ulnow));
-        return t->KeepGoing(false) ? 0 : 1;
+        return Guarded(t, 1, [&] {
+            t->m_watch.Moved(NowMs(), static_cast<int64_t>(dlnow + ulnow));
+            return t->KeepGoing(false) ? 0 : 1;
+        });
     }
 
     static CURLcode OnSslContext(CURL* curl, void* sslContext, void* user)
     {
         (void)curl;
         auto* t = static_cast<TInetTransfer*>(user);
-        SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
-        SSL_CTX_set_ex_data(ctx, SslContextIndex(), t);
-        SSL_CTX_set_client_cert_cb(ctx, OnClientCertificate);
-        if (t->m_relaxed)
-            return CURLE_OK;
-        // The system's trust store (loaded by libcurl) plus the configured CA file.
-        if (!t->caFile.empty() &&
-            X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), t->caFile.c_str()) != 1) {
-            t->m_caFileError = t->caFile;
-            ERR_clear_error();
-        }
-        // The name is checked by OpenSSL so that a mismatch reaches OnVerify like the other
-        // certificate errors (and can be shown and accepted).
-        std::string host = t->m_host;
-        if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-            host = host.substr(1, host.size() - 2);
-        X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
-        if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
-            ERR_clear_error();
-            X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-            X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
-        }
-        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, OnVerify);
-        return CURLE_OK;
+        return Guarded(t, CURLE_SSL_CONNECT_ERROR,
+                       [&] { return t->PrepareTls(static_cast<SSL_CTX*>(sslContext)); });
     }
 
     static TInetTransfer* TransferOf(SSL* ssl)
@@ -235,26 +192,7 @@ struct TInetTransferCallbacks
         TInetTransfer* t = TransferOf(ssl);
         if (t == nullptr)
             return preverifyOk;
-        TServerCertificateInfo& info = t->m_serverCertificate;
-        const X509* leaf = X509_STORE_CTX_get0_cert(store);
-        if (info.sha256.empty())
-            DescribeCertificate(leaf, info);
-        if (preverifyOk) {
-            // The leaf's final call: fail here already when a check was not accepted.
-            return X509_STORE_CTX_get_error_depth(store) == 0 && !info.errors.empty() ? 0 : 1;
-        }
-        const int error = X509_STORE_CTX_get_error(store);
-        const bool accepted = IsAcceptableCertificateError(WinInetErrorFromVerify(error)) &&
-                              (t->m_acceptedCertificates.count(info.sha256) != 0 ||
-                               IsCertificateAcceptedInRun(info.sha256));
-        if (accepted) {
-            if (info.errors.empty())
-                X509_STORE_CTX_set_error(store, X509_V_OK);
-        } else if (std::find(info.errors.begin(), info.errors.end(), error) == info.errors.end()) {
-            info.errors.push_back(error);
-        }
-        // Go on so that all failed checks are known; the error stays set and fails the handshake.
-        return 1;
+        return Guarded(t, 0, [&] { return t->CheckCertificate(preverifyOk, store); });
     }
 
     /// Offers the operator's certificate, and only when the server asks for one.
@@ -263,30 +201,131 @@ struct TInetTransferCallbacks
         TInetTransfer* t = TransferOf(ssl);
         if (t == nullptr)
             return 0;
-        t->m_clientCertAsked = true;
-        const TOperatorCertificate* operatorCert = t->m_clientCertificate;
-        if (operatorCert == nullptr || operatorCert->CertificatePem().empty() ||
-            operatorCert->PrivateKeyPem().empty())
-            return 0;
-        const std::string& certPem = operatorCert->CertificatePem();
-        const std::string& keyPem = operatorCert->PrivateKeyPem();
-        BioPtr certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
-        BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
-        X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr)
-                             : nullptr);
-        EvpPkeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
-                              : nullptr);
-        if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
-            ERR_clear_error();
-            LogText("TInetTransfer: the operator certificate or its key cannot be used");
-            return 0;
-        }
-        t->m_clientCertOffered = true;
-        *x509 = cert.release(); // OpenSSL takes both
-        *pkey = key.release();
-        return 1;
+        return Guarded(t, 0, [&] { return t->OfferClientCertificate(x509, pkey); });
     }
 };
+
+void TInetTransfer::CallbackFailed(uint32_t error, const char* detail) noexcept
+{
+    // The first failure is the one that counts; the text is best effort when memory is short.
+    if (m_callbackError != 0)
+        return;
+    m_callbackError = error;
+    try {
+        m_callbackDetail = detail;
+    } catch (...) {
+        m_callbackDetail.clear();
+    }
+}
+
+size_t TInetTransfer::TakeHeaderLine(const char* data, size_t length)
+{
+    std::string_view line(data, length);
+    if (StartsWithNoCaseAscii(line, "HTTP/")) {
+        // A new answer (after a 100 or an authentication round): forget the previous one.
+        m_headersComplete = false;
+        m_received.clear();
+        m_pendingServerChallenge.clear();
+        m_pendingProxyChallenge.clear();
+        size_t space = line.find(' ');
+        m_statusSeen = space == std::string_view::npos
+                           ? 0
+                           : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+    } else if (line == "\r\n" || line == "\n") {
+        if (m_statusSeen >= 200)
+            m_headersComplete = true;
+    } else {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.remove_suffix(1);
+        auto value = [&](std::string_view name) -> std::string_view {
+            std::string_view rest = line.substr(name.size());
+            while (!rest.empty() && rest.front() == ' ')
+                rest.remove_prefix(1);
+            return rest;
+        };
+        if (StartsWithNoCaseAscii(line, "WWW-Authenticate:"))
+            (m_pendingServerChallenge += value("WWW-Authenticate:")) += '\n';
+        else if (StartsWithNoCaseAscii(line, "Proxy-Authenticate:"))
+            (m_pendingProxyChallenge += value("Proxy-Authenticate:")) += '\n';
+    }
+    return length;
+}
+
+CURLcode TInetTransfer::PrepareTls(SSL_CTX* ctx)
+{
+    SSL_CTX_set_ex_data(ctx, SslContextIndex(), this);
+    SSL_CTX_set_client_cert_cb(ctx, TInetTransferCallbacks::OnClientCertificate);
+    if (m_relaxed)
+        return CURLE_OK;
+    // The system's trust store (loaded by libcurl) plus the certificates of the CA file, read
+    // by Connect.
+    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+    for (const X509Ptr& certificate : m_caCertificates)
+        X509_STORE_add_cert(store, certificate.get());
+    ERR_clear_error(); // a certificate the store has already is no failure
+    // The name is checked by OpenSSL so that a mismatch reaches OnVerify like the other
+    // certificate errors (and can be shown and accepted).
+    std::string host = m_host;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
+        ERR_clear_error();
+        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+    }
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, TInetTransferCallbacks::OnVerify);
+    return CURLE_OK;
+}
+
+int TInetTransfer::CheckCertificate(int preverifyOk, X509_STORE_CTX* store)
+{
+    TServerCertificateInfo& info = m_serverCertificate;
+    const X509* leaf = X509_STORE_CTX_get0_cert(store);
+    if (info.sha256.empty())
+        DescribeCertificate(leaf, info);
+    if (preverifyOk) {
+        // The leaf's final call: fail here already when a check was not accepted.
+        return X509_STORE_CTX_get_error_depth(store) == 0 && !info.errors.empty() ? 0 : 1;
+    }
+    const int error = X509_STORE_CTX_get_error(store);
+    const bool accepted = IsAcceptableCertificateError(WinInetErrorFromVerify(error)) &&
+                          (m_acceptedCertificates.count(info.sha256) != 0 ||
+                           IsCertificateAcceptedInRun(info.sha256));
+    if (accepted) {
+        if (info.errors.empty())
+            X509_STORE_CTX_set_error(store, X509_V_OK);
+    } else if (std::find(info.errors.begin(), info.errors.end(), error) == info.errors.end()) {
+        info.errors.push_back(error);
+    }
+    // Go on so that all failed checks are known; the error stays set and fails the handshake.
+    return 1;
+}
+
+int TInetTransfer::OfferClientCertificate(X509** x509, EVP_PKEY** pkey)
+{
+    m_clientCertAsked = true;
+    const TOperatorCertificate* operatorCert = m_clientCertificate;
+    if (operatorCert == nullptr || operatorCert->CertificatePem().empty() ||
+        operatorCert->PrivateKeyPem().empty())
+        return 0;
+    const std::string& certPem = operatorCert->CertificatePem();
+    const std::string& keyPem = operatorCert->PrivateKeyPem();
+    BioPtr certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
+    BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+    X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
+    EvpPkeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
+                          : nullptr);
+    if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
+        ERR_clear_error();
+        m_clientCertUnusable = true; // logged after the send
+        return 0;
+    }
+    m_clientCertOffered = true;
+    *x509 = cert.release(); // OpenSSL takes both
+    *pkey = key.release();
+    return 1;
+}
 
 TInetTransfer::TInetTransfer() = default;
 
@@ -380,6 +419,9 @@ int TInetTransfer::Connect()
     const std::string port = UrlPart(parsed.get(), CURLUPART_PORT);
     m_port = static_cast<uint16_t>(port.empty() ? (m_secure ? 443 : 80) : std::stoi(port));
 
+    if (m_secure && strictSecurity != 0 && !ReadCaFile())
+        return INET_ERR_CONNECT;
+
     if (!AttemptConnect()) {
         SetLastPlatformError(ERROR_INTERNET_CANNOT_CONNECT);
         return INET_ERR_ATTEMPT_CONNECT;
@@ -415,6 +457,58 @@ int TInetTransfer::Connect()
     if (accessType == INET_ACCESS_PROXY)
         ApplyProxyCredentials();
     return INET_OK;
+}
+
+bool TInetTransfer::ReadCaFile()
+{
+    m_caCertificates.clear();
+    if (caFile.empty())
+        return true;
+    // Read as the configuration files are: a regular file within a limit, so that a FIFO or a
+    // device named by mistake fails at once instead of hanging the exchange.
+    std::string pem;
+    const RegularFileState state = ReadRegularFile(caFile, kMaxCaFile, pem);
+    std::string problem;
+    uint32_t error = ERROR_INVALID_DATA;
+    switch (state) {
+    case RegularFileState::Read:
+        break;
+    case RegularFileState::Missing:
+        problem = "does not exist";
+        error = ERROR_FILE_NOT_FOUND;
+        break;
+    case RegularFileState::NotRegular:
+        problem = "is not a regular file";
+        break;
+    case RegularFileState::TooLarge:
+        problem = "is larger than " + std::to_string(kMaxCaFile / (1024 * 1024)) + " MiB";
+        break;
+    case RegularFileState::Unreadable:
+        problem = "cannot be read";
+        error = ERROR_ACCESS_DENIED;
+        break;
+    }
+    if (problem.empty()) {
+        BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+        STACK_OF(X509_INFO)* infos =
+            bio ? PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr) : nullptr;
+        for (int i = 0; infos != nullptr && i < sk_X509_INFO_num(infos); ++i) {
+            X509_INFO* info = sk_X509_INFO_value(infos, i);
+            if (info->x509 != nullptr && X509_up_ref(info->x509) == 1)
+                m_caCertificates.emplace_back(info->x509);
+        }
+        sk_X509_INFO_pop_free(infos, X509_INFO_free);
+        ERR_clear_error();
+        if (m_caCertificates.empty())
+            problem = "holds no certificate";
+    }
+    if (problem.empty())
+        return true;
+    const std::string detail = "CAFILE '" + caFile + "' " + problem;
+    LogText("TInetTransfer: %s", detail.c_str());
+    SetLastPlatformError(error);
+    SetLastPlatformErrorDetail(detail);
+    return false;
 }
 
 bool TInetTransfer::OpenRequest()
@@ -536,6 +630,8 @@ uint32_t TInetTransfer::FailureError(CURLcode code) const
 
 bool TInetTransfer::KeepGoing(bool stirred)
 {
+    if (EngineStopRequested())
+        m_aborted = true;
     const int64_t now = NowMs();
     if (stirred)
         m_watch.Stirred(now);
@@ -554,19 +650,22 @@ bool TInetTransfer::Send()
     m_clientCertOffered = false;
     m_timedOut = false;
     m_serverCertificate = TServerCertificateInfo();
-    m_caFileError.clear();
     m_errorBuffer[0] = '\0';
     m_answer.clear();
     m_answerError = 0;
     m_answerErrorDetail.clear();
+
+    m_callbackError = 0;
+    m_callbackDetail.clear();
+    m_clientCertUnusable = false;
 
     m_watch.StartSend(NowMs());
     const CURLcode code =
         TransferDriver().Perform(m_curl.get(), [this](bool stirred) { return KeepGoing(stirred); });
     m_watch.EndSend(NowMs());
     m_timedOut = m_watch.Reached() != TTransferWatch::Verdict::Running;
-    if (!m_caFileError.empty())
-        LogText("TInetTransfer: CA file '%s' cannot be read", m_caFileError.c_str());
+    if (m_clientCertUnusable)
+        LogText("TInetTransfer: the operator certificate or its key cannot be used");
     if (m_clientCertAsked)
         LogDebug("TInetTransfer: the server asked for a client certificate, %s",
                  m_clientCertOffered ? "the operator's was offered" : "none was offered");
@@ -578,6 +677,22 @@ bool TInetTransfer::Send()
     if (m_aborted)
         detail = "stopped by the operator";
 
+    if (m_callbackError != 0) {
+        // A callback failed (memory ran out while the answer arrived, ...): the exchange fails
+        // as a read when the answer had begun, else as a send.
+        detail = m_callbackDetail;
+        if (m_headersComplete) {
+            m_received.clear();
+            m_answerError = m_callbackError;
+            m_answerErrorDetail = detail;
+            return true;
+        }
+        SetLastPlatformError(m_callbackError);
+        SetLastPlatformErrorDetail(detail);
+        LogDebug("TInetTransfer::SendRequest() send failed: %u (%s)", m_callbackError,
+                 detail.c_str());
+        return false;
+    }
     if (m_headersComplete) {
         // An answer arrived; a failure after its headers is a failure to read the body.
         m_answer = std::move(m_received);
@@ -633,7 +748,6 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
     m_sendCount = 0;
     m_aborted = false;
     m_watch = TTransferWatch(timeout);
-    const TInFlight inFlight(this);
     bool credentialsRefused = false;
     while (m_sendCount < kMaxSends) {
         if (m_aborted)
@@ -717,21 +831,6 @@ int TInetTransfer::ReadAnswer(std::vector<char>& buffer)
     LogDebug("TInetTransfer::ReadAnswer() response: %ld, length: %ld", static_cast<long>(result),
              static_cast<long>(buffer.size()));
     return result;
-}
-
-bool AbortExchange()
-{
-    TInetTransfer* transfer = t_inFlight;
-    if (transfer == nullptr)
-        return false;
-    transfer->m_aborted = true;
-    TransferDriver().Wake();
-    return true;
-}
-
-bool ExchangeInFlight()
-{
-    return t_inFlight != nullptr;
 }
 
 } // namespace quendel

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <openssl/ssl.h>
+
+#include "platform/OpenSslHandles.h"
 #include "plugin/transport/CurlHandles.h"
 #include "plugin/transport/TInetSettings.h"
 #include "plugin/transport/TTransferWatch.h"
@@ -34,7 +37,7 @@ constexpr int INET_ERR_OPEN = -12;        ///< the client library could not be o
 constexpr int INET_ERR_CONNECT = -13;     ///< the connection object could not be made
 constexpr int INET_ERR_ATTEMPT_CONNECT = -14; ///< no network available
 constexpr int INET_ERR_CANCELLED = -15;       ///< the operator refused the server certificate
-constexpr int INET_ERR_ABORTED = -16;         ///< the operator stopped the exchange (AbortExchange)
+constexpr int INET_ERR_ABORTED = -16;         ///< the operator stopped the exchange
 
 /// The server certificate as the last handshake saw it, with the checks it failed.
 struct TServerCertificateInfo
@@ -61,8 +64,9 @@ public:
     virtual bool AttemptConnect();
     /// Closes the request, the connection and the client handle, in this order.
     virtual void CloseHandles();
-    /// Checks and splits the URL, opens the client with the time-outs and proxy settings.
-    /// 0 or a transfer code.
+    /// Checks and splits the URL, reads the CA file (a failure there gives INET_ERR_CONNECT with
+    /// the last platform error naming CAFILE), opens the client with the time-outs and proxy
+    /// settings. 0 or a transfer code.
     virtual int Connect();
     /// Adds "name: value" to the open request; 0 when no request is open, else 1 (0 when memory
     /// runs out).
@@ -72,7 +76,9 @@ public:
     /// code. `relaxUnknownCa` is accepted for the caller's sake but not honoured: with strict
     /// security an unknown CA goes to the certificate warning like every other certificate error.
     /// The sends run through TransferDriver() within the limits of TTransferWatch (a limit reached
-    /// fails like a time-out, 12002); AbortExchange() ends them with INET_ERR_ABORTED.
+    /// fails like a time-out, 12002); on the exchange engine's thread a stop of the work
+    /// (EngineStopRequested) ends them with INET_ERR_ABORTED. An exception in a callback ends
+    /// the exchange as a failed send or read with its error (8 when memory ran out).
     virtual int SendRequest(const std::vector<char>& request, std::vector<char>& response,
                             bool relaxUnknownCa);
     virtual void SetContentType(const std::string& contentType);
@@ -105,8 +111,11 @@ protected:
 
 private:
     friend struct TInetTransferCallbacks;
-    friend bool AbortExchange();
 
+    /// Reads the CA file (HTTP/CAFILE) into m_caCertificates; false with the last platform error
+    /// naming the setting when it is not a readable regular file within its limit or holds no
+    /// certificate.
+    bool ReadCaFile();
     bool OpenRequest();
     void CloseRequest();
     /// One transfer through the driver; true when an answer (status line and headers) arrived.
@@ -121,6 +130,14 @@ private:
     int AskCertificate();
     /// Asks the operator for the server login and keeps it; false (ERROR_CANCELLED) when refused.
     bool AskServerCredentials();
+
+    // The work of libcurl's and OpenSSL's callbacks (see TInetTransferCallbacks).
+    size_t TakeHeaderLine(const char* data, size_t length);
+    CURLcode PrepareTls(SSL_CTX* ctx);
+    int CheckCertificate(int preverifyOk, X509_STORE_CTX* store);
+    int OfferClientCertificate(X509** x509, EVP_PKEY** pkey);
+    /// A callback failed: the send ends, and the exchange fails with `error` (the first one).
+    void CallbackFailed(uint32_t error, const char* detail) noexcept;
 
     // Set by Connect.
     unsigned m_httpStatus = 0;
@@ -155,12 +172,15 @@ private:
     std::string m_pendingProxyChallenge;
     bool m_clientCertAsked = false;
     bool m_clientCertOffered = false;
+    bool m_clientCertUnusable = false;
+    uint32_t m_callbackError = 0;
+    std::string m_callbackDetail;
     bool m_timedOut = false;
     TTransferWatch m_watch{0};
     bool m_aborted = false;
     TServerCertificateInfo m_serverCertificate;
     std::set<std::string> m_acceptedCertificates;
-    std::string m_caFileError;
+    std::vector<X509Ptr> m_caCertificates; ///< of the CA file, read by Connect
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 
     // The answer of the last send: its body, and the error that cut the body short (0 if none).
@@ -169,11 +189,5 @@ private:
     std::string m_answerErrorDetail;
 };
 
-/// Stops the exchange in flight on this thread (the operator pressed Esc or Cancel): its send ends
-/// at once, no further send is made, and SendRequest returns INET_ERR_ABORTED. Called from the
-/// thread's event handlers while the driver waits. False when no exchange is in flight.
-bool AbortExchange();
-/// True while SendRequest runs on this thread.
-bool ExchangeInFlight();
 
 } // namespace quendel

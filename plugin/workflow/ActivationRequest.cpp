@@ -11,7 +11,7 @@
 #include "plugin/transport/HostWindow.h"
 #include "plugin/transport/Log.h"
 #include "plugin/transport/MessageBoxes.h"
-#include "plugin/transport/QtTransferDriver.h"
+#include "plugin/transport/QtEngineWaiter.h"
 #include "plugin/transport/Utils.h"
 #include "plugin/workflow/FormProgram.h"
 #include "plugin/workflow/RequestDataFile.h"

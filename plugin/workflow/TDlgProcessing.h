@@ -99,8 +99,8 @@ public:
 
     /// One polling step (the timer's handler). Returns at once while the timer is stopped or
     /// another step or the cancel question is in progress, so ticks that arrive while a question
-    /// box is open send no second GetReq. The exchange waits in the event loop (see
-    /// QtTransferDriver.h); the dialog stays responsive meanwhile.
+    /// box is open send no second GetReq. The exchange runs on the engine's thread while this
+    /// one waits in the event loop (see QtEngineWaiter.h); the dialog stays responsive meanwhile.
     void GetReq();
     /// Button 3016: asks whether to end the activation; Yes ends the dialog with Cancel and the
     /// end state CancelRequested, any other answer keeps the polling going. During a GetReq the

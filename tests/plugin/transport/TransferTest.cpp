@@ -2,6 +2,7 @@
 #include "tests/plugin/transport/TransferTestSupport.h"
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -819,6 +820,90 @@ TEST_F(TransferTest, LoggingOffWritesNothing)
     m_sim->AddFault(Fault::Status(500));
     EXPECT_EQ(Exchange(settings).code, 140);
     EXPECT_TRUE(m_host.lines.empty());
+}
+
+// --- files the configuration names, and huge answers --------------------------------------------
+
+struct CaFileRow
+{
+    const char* name;
+    /// Makes the CA file in `dir` and returns its path.
+    std::function<std::string(const fs::path& dir)> make;
+    const char* problem;
+};
+
+// A CA file that cannot be read as a CA file fails the exchange before any connection, naming the
+// setting; a FIFO, which would block a reader for good, above all.
+TEST_F(TransferTest, CaFileThatIsNoReadableCaFileFailsAtOnceNamingTheSetting)
+{
+    TInetSettings settings = StartSimulator();
+    const testsupport::TempDir dir("ca-file");
+    const CaFileRow rows[] = {
+        {"a FIFO",
+         [](const fs::path& d) {
+             const std::string path = (d / "fifo.pem").string();
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return path;
+         },
+         "is not a regular file"},
+        {"a folder",
+         [](const fs::path& d) {
+             fs::create_directory(d / "folder.pem");
+             return (d / "folder.pem").string();
+         },
+         "is not a regular file"},
+        {"missing", [](const fs::path& d) { return (d / "missing.pem").string(); },
+         "does not exist"},
+        {"larger than the limit",
+         [](const fs::path& d) {
+             const std::string path = (d / "huge.pem").string();
+             std::ofstream(path).close();
+             fs::resize_file(path, 4u * 1024u * 1024u + 1u);
+             return path;
+         },
+         "is larger than 4 MiB"},
+        {"no certificate in it",
+         [](const fs::path& d) {
+             const std::string path = (d / "text.pem").string();
+             std::ofstream(path) << "not a certificate\n";
+             return path;
+         },
+         "holds no certificate"},
+    };
+    for (const CaFileRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings.caFile = row.make(dir.Path());
+        const Outcome outcome = Exchange(settings);
+        EXPECT_EQ(outcome.code, 133);
+        EXPECT_THAT(outcome.error, HasSubstr("CAFILE '" + settings.caFile + "' " + row.problem));
+        EXPECT_TRUE(m_host.Logged("CAFILE '" + settings.caFile + "' " + row.problem));
+    }
+    EXPECT_EQ(m_sim->ConnectionCount(), 0);
+}
+
+// With debug logging, a message goes whole into its dump file and the log gets one line for it,
+// however large it is (a hex dump of 15 MiB was about a million lines).
+TEST_F(TransferTest, HugeAnswerWithDebugLoggingGoesToItsDumpFileNotToTheLog)
+{
+    TInetSettings settings = StartSimulator();
+    ScopedWorkDir work;
+    fs::create_directory("log");
+    EnableDebugLog();
+    const std::size_t size = 15u * 1024u * 1024u;
+    m_sim->AddFault(Fault::Endless(size));
+    const Outcome outcome = Exchange(settings);
+
+    EXPECT_EQ(outcome.code, 0) << outcome.error;
+    EXPECT_EQ(outcome.response.size(), size);
+    const std::string dump = "log/GetReq_res_https___127.0.0.1_" + std::to_string(m_sim->Port()) +
+                             "_mss_00000000.xml";
+    ASSERT_TRUE(fs::exists(dump));
+    EXPECT_EQ(fs::file_size(dump), size);
+    EXPECT_EQ(fs::status(dump).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_LT(m_host.lines.size(), 20u) << m_host.All().substr(0, 2000);
+    EXPECT_TRUE(m_host.Logged("HttpsConnect() GetReq response: " + std::to_string(size) +
+                              " bytes, dump " + dump));
+    EXPECT_TRUE(m_host.Logged("HttpsConnect() GetReq request: "));
 }
 
 } // namespace

@@ -13,10 +13,12 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TestPaths.h"
 #include "include/quendel/ra_plugin.h"
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
@@ -87,6 +89,13 @@ std::vector<char> GetReqMessage()
         "</SubType><AnswerFormat><Language>cs</Language></AnswerFormat></Header><Body><ReqId>1"
         "</ReqId></Body></Request></TIVRA>";
     return std::vector<char>(text.begin(), text.end());
+}
+
+double CpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 TOutcome Exchange(const TInetSettings& settings)
@@ -201,6 +210,36 @@ private slots:
         QVERIFY2(elapsed < 3000 + 2000, qPrintable(QString::number(elapsed)));
         QCOMPARE(m_sim->Requests().size(), std::size_t(1));
         QVERIFY2(monitor.MaxGapMs() < testsupport::FROZEN_MS, qPrintable(QString::number(monitor.MaxGapMs())));
+    }
+
+    void keyAgreementIsNotTheGuiThreadsWork()
+    {
+        // A server whose every handshake costs the client about a second of CPU: TLS 1.2 with
+        // finite-field Diffie-Hellman in a 10000-bit group.
+        msssim::MssSimulatorOptions options;
+        options.dhParametersFile = QUENDEL_TEST_DATA_DIR "/transport/dh10000.pem";
+        msssim::MssSimulator hostile(options);
+        QVERIFY2(hostile.Start() != 0, hostile.LastError().c_str());
+        TInetSettings settings = m_settings;
+        settings.url = hostile.Url();
+        settings.caFile = hostile.CaCertificateFile();
+        settings.timeout = 120;
+
+        const double guiBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const TOutcome outcome = Exchange(settings);
+        const double gui = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiBefore;
+        const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+        hostile.Stop();
+
+        QCOMPARE(outcome.code, 0);
+        // The process (client and the server in it) worked for the key agreement; the GUI thread
+        // only waited. Done on the GUI thread, the client's half would be its share.
+        const QByteArray figures = QByteArray::number(gui, 'f', 3) + " s of " +
+                                   QByteArray::number(process, 'f', 3) + " s";
+        qInfo("CPU of the GUI thread during the exchange: %s", figures.constData());
+        QVERIFY2(process > 0.2, figures.constData());
+        QVERIFY2(gui < 0.1 * process, figures.constData());
     }
 
     void inputToTheHostIsHeldOff()

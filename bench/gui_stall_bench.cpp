@@ -13,7 +13,7 @@
 #include "SimulatorProcess.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/HttpsConnect.h"
-#include "plugin/transport/QtEngineWaiter.h"
+#include "plugin/ui/QtEngineWaiter.h"
 #include "plugin/transport/TInetSettings.h"
 
 #include <QApplication>

@@ -5,13 +5,14 @@
 
 #include "platform/Files.h"
 #include "platform/LastError.h"
+#include "plugin/common/FileUtils.h"
+#include "plugin/common/Log.h"
+#include "plugin/common/MessageBoxes.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/ConnectionErrors.h"
-#include "plugin/transport/Log.h"
 #include "plugin/transport/TExchangeEngine.h"
 #include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/TOperatorCertificate.h"
-#include "plugin/transport/Utils.h"
 
 namespace quendel {
 
@@ -94,7 +95,7 @@ int Exchange(const TExchangeWork& work, std::vector<char>& response, std::string
 
     // The transfer works on its own copy of the settings (credentials typed into a dialog stay
     // in it and end with it).
-    TInetTransfer transfer;
+    TInetTransfer transfer(PluginPrompts());
     static_cast<TInetSettings&>(transfer) = settings;
     transfer.SetContentType("text/xml");
     transfer.SetAnswerContentType("");

@@ -1,5 +1,6 @@
-// The libcurl session of an HTTPS exchange: connection, request, send with its retries, the
-// answer, and the TLS checks. The operator's dialogs are in TInetTransferPrompts.cpp.
+// The libcurl session of an HTTPS exchange: connection, request, send with its retries and the
+// answer. The TLS checks are in TInetTransferTls.cpp, the operator's questions in
+// TInetTransferPrompts.cpp.
 #include "plugin/transport/TInetTransfer.h"
 
 #include <algorithm>
@@ -10,19 +11,14 @@
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include "platform/AsciiText.h"
-#include "platform/LastError.h"
-#include "platform/OpenSslHandles.h"
-#include "plugin/transport/AcceptedCertificates.h"
-#include "plugin/transport/CertificateWarning.h"
-#include "plugin/transport/ConnectionErrors.h"
-#include "plugin/transport/Log.h"
 #include "platform/Files.h"
+#include "platform/LastError.h"
+#include "plugin/common/Log.h"
+#include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/TExchangeEngine.h"
-#include "plugin/transport/TOperatorCertificate.h"
+#include "plugin/transport/TInetTransferTls.h"
 #include "plugin/transport/TransferDriver.h"
 
 namespace quendel {
@@ -42,6 +38,7 @@ constexpr size_t kMaxAnswer = 16u * 1024u * 1024u;
 /// Largest CA file that is read; a bundle of every public CA is a few hundred kilobytes.
 constexpr size_t kMaxCaFile = 4u * 1024u * 1024u;
 constexpr int kMaxSends = 3;
+
 
 struct CurlUrlDeleter
 {
@@ -71,12 +68,6 @@ int64_t NowMs()
         .count();
 }
 
-int SslContextIndex()
-{
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
-}
-
 /// The auth schemes to offer for a challenge: Basic alone when that is all the server offered
 /// (answered at once, as a browser does), else let libcurl pick the strongest.
 long AuthSchemesFor(const std::string& challenges)
@@ -93,6 +84,14 @@ long AuthSchemesFor(const std::string& challenges)
         pos = end + 1;
     }
     return CURLAUTH_BASIC;
+}
+
+/// Makes a failure the thread's last platform error, with its text as the detail.
+void SetLastError(const TTransferFailure& failure)
+{
+    SetLastPlatformError(failure.code);
+    if (!failure.text.empty())
+        SetLastPlatformErrorDetail(failure.text);
 }
 
 /// The certificate-check error that best names a failed handshake, as a WinINet number.
@@ -115,37 +114,55 @@ uint32_t MainCertificateError(const std::vector<int>& errors)
 
 } // namespace
 
-/// libcurl's and OpenSSL's callbacks, with access to the transfer's state. No exception may
-/// cross the C libraries: each callback runs its body through Guarded, which turns an exception
-/// into the transfer's failure and the callback's refusal.
+/// libcurl's callbacks of the transfer itself, with access to its state. Each runs its body
+/// through TInetTransfer::Guarded: no exception crosses libcurl.
 struct TInetTransferCallbacks
 {
-    template <typename R, typename Body>
-    static R Guarded(TInetTransfer* t, R refused, const Body& body) noexcept
-    {
-        try {
-            return body();
-        } catch (const std::bad_alloc&) {
-            t->CallbackFailed(ERROR_NOT_ENOUGH_MEMORY, "out of memory");
-        } catch (const std::exception& e) {
-            t->CallbackFailed(ERROR_INTERNET_INTERNAL_ERROR, e.what());
-        } catch (...) {
-            t->CallbackFailed(ERROR_INTERNET_INTERNAL_ERROR, "unknown exception");
-        }
-        return refused;
-    }
-
     static size_t OnHeader(char* data, size_t size, size_t count, void* user)
     {
         auto* t = static_cast<TInetTransfer*>(user);
-        return Guarded(t, size_t{0}, [&] { return t->TakeHeaderLine(data, size * count); });
+        return t->Guarded(size_t{0}, [&] { return TakeHeaderLine(t, data, size * count); });
+    }
+
+    static size_t TakeHeaderLine(TInetTransfer* t, char* data, size_t length)
+    {
+        std::string_view line(data, length);
+        if (StartsWithNoCaseAscii(line, "HTTP/")) {
+            // A new answer (after a 100 or an authentication round): forget the previous one.
+            t->m_headersComplete = false;
+            t->m_received.clear();
+            t->m_pendingServerChallenge.clear();
+            t->m_pendingProxyChallenge.clear();
+            size_t space = line.find(' ');
+            t->m_statusSeen =
+                space == std::string_view::npos
+                    ? 0
+                    : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+        } else if (line == "\r\n" || line == "\n") {
+            if (t->m_statusSeen >= 200)
+                t->m_headersComplete = true;
+        } else {
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+                line.remove_suffix(1);
+            auto value = [&](std::string_view name) -> std::string_view {
+                std::string_view rest = line.substr(name.size());
+                while (!rest.empty() && rest.front() == ' ')
+                    rest.remove_prefix(1);
+                return rest;
+            };
+            if (StartsWithNoCaseAscii(line, "WWW-Authenticate:"))
+                (t->m_pendingServerChallenge += value("WWW-Authenticate:")) += '\n';
+            else if (StartsWithNoCaseAscii(line, "Proxy-Authenticate:"))
+                (t->m_pendingProxyChallenge += value("Proxy-Authenticate:")) += '\n';
+        }
+        return length;
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user)
     {
         auto* t = static_cast<TInetTransfer*>(user);
         const size_t length = size * count;
-        return Guarded(t, size_t{0}, [&]() -> size_t {
+        return t->Guarded(size_t{0}, [&]() -> size_t {
             if (t->m_received.size() + length > kMaxAnswer) {
                 t->m_tooLarge = true;
                 return 0; // libcurl ends the transfer with CURLE_WRITE_ERROR
@@ -162,172 +179,14 @@ struct TInetTransferCallbacks
         (void)dltotal;
         (void)ultotal;
         auto* t = static_cast<TInetTransfer*>(user);
-        return Guarded(t, 1, [&] {
+        return t->Guarded(1, [&] {
             t->m_watch.Moved(NowMs(), static_cast<int64_t>(dlnow + ulnow));
             return t->KeepGoing(false) ? 0 : 1;
         });
     }
-
-    static CURLcode OnSslContext(CURL* curl, void* sslContext, void* user)
-    {
-        (void)curl;
-        auto* t = static_cast<TInetTransfer*>(user);
-        return Guarded(t, CURLE_SSL_CONNECT_ERROR,
-                       [&] { return t->PrepareTls(static_cast<SSL_CTX*>(sslContext)); });
-    }
-
-    static TInetTransfer* TransferOf(SSL* ssl)
-    {
-        return ssl == nullptr ? nullptr
-                              : static_cast<TInetTransfer*>(
-                                    SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslContextIndex()));
-    }
-
-    /// Collects every failed check of the server certificate. Checks the operator accepted for
-    /// this certificate pass; any other makes the handshake fail.
-    static int OnVerify(int preverifyOk, X509_STORE_CTX* store)
-    {
-        SSL* ssl = static_cast<SSL*>(
-            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-        TInetTransfer* t = TransferOf(ssl);
-        if (t == nullptr)
-            return preverifyOk;
-        return Guarded(t, 0, [&] { return t->CheckCertificate(preverifyOk, store); });
-    }
-
-    /// Offers the operator's certificate, and only when the server asks for one.
-    static int OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey)
-    {
-        TInetTransfer* t = TransferOf(ssl);
-        if (t == nullptr)
-            return 0;
-        return Guarded(t, 0, [&] { return t->OfferClientCertificate(x509, pkey); });
-    }
 };
 
-void TInetTransfer::CallbackFailed(uint32_t error, const char* detail) noexcept
-{
-    // The first failure is the one that counts; the text is best effort when memory is short.
-    if (m_callbackError != 0)
-        return;
-    m_callbackError = error;
-    try {
-        m_callbackDetail = detail;
-    } catch (...) {
-        m_callbackDetail.clear();
-    }
-}
-
-size_t TInetTransfer::TakeHeaderLine(const char* data, size_t length)
-{
-    std::string_view line(data, length);
-    if (StartsWithNoCaseAscii(line, "HTTP/")) {
-        // A new answer (after a 100 or an authentication round): forget the previous one.
-        m_headersComplete = false;
-        m_received.clear();
-        m_pendingServerChallenge.clear();
-        m_pendingProxyChallenge.clear();
-        size_t space = line.find(' ');
-        m_statusSeen = space == std::string_view::npos
-                           ? 0
-                           : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
-    } else if (line == "\r\n" || line == "\n") {
-        if (m_statusSeen >= 200)
-            m_headersComplete = true;
-    } else {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.remove_suffix(1);
-        auto value = [&](std::string_view name) -> std::string_view {
-            std::string_view rest = line.substr(name.size());
-            while (!rest.empty() && rest.front() == ' ')
-                rest.remove_prefix(1);
-            return rest;
-        };
-        if (StartsWithNoCaseAscii(line, "WWW-Authenticate:"))
-            (m_pendingServerChallenge += value("WWW-Authenticate:")) += '\n';
-        else if (StartsWithNoCaseAscii(line, "Proxy-Authenticate:"))
-            (m_pendingProxyChallenge += value("Proxy-Authenticate:")) += '\n';
-    }
-    return length;
-}
-
-CURLcode TInetTransfer::PrepareTls(SSL_CTX* ctx)
-{
-    SSL_CTX_set_ex_data(ctx, SslContextIndex(), this);
-    SSL_CTX_set_client_cert_cb(ctx, TInetTransferCallbacks::OnClientCertificate);
-    if (m_relaxed)
-        return CURLE_OK;
-    // The system's trust store (loaded by libcurl) plus the certificates of the CA file, read
-    // by Connect.
-    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-    for (const X509Ptr& certificate : m_caCertificates)
-        X509_STORE_add_cert(store, certificate.get());
-    ERR_clear_error(); // a certificate the store has already is no failure
-    // The name is checked by OpenSSL so that a mismatch reaches OnVerify like the other
-    // certificate errors (and can be shown and accepted).
-    std::string host = m_host;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
-    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
-        ERR_clear_error();
-        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
-    }
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, TInetTransferCallbacks::OnVerify);
-    return CURLE_OK;
-}
-
-int TInetTransfer::CheckCertificate(int preverifyOk, X509_STORE_CTX* store)
-{
-    TServerCertificateInfo& info = m_serverCertificate;
-    const X509* leaf = X509_STORE_CTX_get0_cert(store);
-    if (info.sha256.empty())
-        DescribeCertificate(leaf, info);
-    if (preverifyOk) {
-        // The leaf's final call: fail here already when a check was not accepted.
-        return X509_STORE_CTX_get_error_depth(store) == 0 && !info.errors.empty() ? 0 : 1;
-    }
-    const int error = X509_STORE_CTX_get_error(store);
-    const bool accepted = IsAcceptableCertificateError(WinInetErrorFromVerify(error)) &&
-                          (m_acceptedCertificates.count(info.sha256) != 0 ||
-                           IsCertificateAcceptedInRun(info.sha256));
-    if (accepted) {
-        if (info.errors.empty())
-            X509_STORE_CTX_set_error(store, X509_V_OK);
-    } else if (std::find(info.errors.begin(), info.errors.end(), error) == info.errors.end()) {
-        info.errors.push_back(error);
-    }
-    // Go on so that all failed checks are known; the error stays set and fails the handshake.
-    return 1;
-}
-
-int TInetTransfer::OfferClientCertificate(X509** x509, EVP_PKEY** pkey)
-{
-    m_clientCertAsked = true;
-    const TOperatorCertificate* operatorCert = m_clientCertificate;
-    if (operatorCert == nullptr || operatorCert->CertificatePem().empty() ||
-        operatorCert->PrivateKeyPem().empty())
-        return 0;
-    const std::string& certPem = operatorCert->CertificatePem();
-    const std::string& keyPem = operatorCert->PrivateKeyPem();
-    BioPtr certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
-    BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
-    X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
-    EvpPkeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
-                          : nullptr);
-    if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
-        ERR_clear_error();
-        m_clientCertUnusable = true; // logged after the send
-        return 0;
-    }
-    m_clientCertOffered = true;
-    *x509 = cert.release(); // OpenSSL takes both
-    *pkey = key.release();
-    return 1;
-}
-
-TInetTransfer::TInetTransfer() = default;
+TInetTransfer::TInetTransfer(IOperatorPrompts& prompts) : m_prompts(prompts) {}
 
 TInetTransfer::~TInetTransfer()
 {
@@ -548,7 +407,7 @@ bool TInetTransfer::OpenRequest()
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     }
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, this);
-    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, TInetTransferCallbacks::OnSslContext) ==
+    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, TInetTransferTls::OnSslContext) ==
         CURLE_OK) {
         // OnSslContext checks the name itself so that a mismatch can be shown and accepted.
         if (!m_relaxed)
@@ -628,8 +487,22 @@ uint32_t TInetTransfer::FailureError(CURLcode code) const
                                 MainCertificateError(m_serverCertificate.errors), m_timedOut);
 }
 
+void TInetTransfer::CallbackFailed(uint32_t error, const char* detail) noexcept
+{
+    // The first failure is the one that counts; its text is best effort when memory is short.
+    if (m_callbackFailure)
+        return;
+    m_callbackFailure.code = error;
+    try {
+        m_callbackFailure.text = detail;
+    } catch (...) {
+        m_callbackFailure.text.clear();
+    }
+}
+
 bool TInetTransfer::KeepGoing(bool stirred)
 {
+    // On the engine's thread the operator's stop reaches the transfer here.
     if (EngineStopRequested())
         m_aborted = true;
     const int64_t now = NowMs();
@@ -638,7 +511,7 @@ bool TInetTransfer::KeepGoing(bool stirred)
     return !m_aborted && m_watch.Check(now) == TTransferWatch::Verdict::Running;
 }
 
-bool TInetTransfer::Send()
+TTransferFailure TInetTransfer::Send()
 {
     m_received.clear();
     m_headersComplete = false;
@@ -650,14 +523,11 @@ bool TInetTransfer::Send()
     m_clientCertOffered = false;
     m_timedOut = false;
     m_serverCertificate = TServerCertificateInfo();
+    m_callbackFailure = TTransferFailure();
+    m_clientCertUnusable = false;
     m_errorBuffer[0] = '\0';
     m_answer.clear();
-    m_answerError = 0;
-    m_answerErrorDetail.clear();
-
-    m_callbackError = 0;
-    m_callbackDetail.clear();
-    m_clientCertUnusable = false;
+    m_answerFailure = TTransferFailure();
 
     m_watch.StartSend(NowMs());
     const CURLcode code =
@@ -677,53 +547,60 @@ bool TInetTransfer::Send()
     if (m_aborted)
         detail = "stopped by the operator";
 
-    if (m_callbackError != 0) {
+    if (m_callbackFailure) {
         // A callback failed (memory ran out while the answer arrived, ...): the exchange fails
         // as a read when the answer had begun, else as a send.
-        detail = m_callbackDetail;
         if (m_headersComplete) {
             m_received.clear();
-            m_answerError = m_callbackError;
-            m_answerErrorDetail = detail;
-            return true;
+            m_answerFailure = m_callbackFailure;
+            return {};
         }
-        SetLastPlatformError(m_callbackError);
-        SetLastPlatformErrorDetail(detail);
-        LogDebug("TInetTransfer::SendRequest() send failed: %u (%s)", m_callbackError,
-                 detail.c_str());
-        return false;
+        LogDebug("TInetTransfer::SendRequest() send failed: %u (%s)", m_callbackFailure.code,
+                 m_callbackFailure.text.c_str());
+        return m_callbackFailure;
     }
     if (m_headersComplete) {
         // An answer arrived; a failure after its headers is a failure to read the body.
         m_answer = std::move(m_received);
         if (code != CURLE_OK) {
-            m_answerError = m_tooLarge ? ERROR_INTERNET_CONNECTION_ABORTED : FailureError(code);
-            m_answerErrorDetail = m_tooLarge ? "answer too large" : detail;
+            m_answerFailure =
+                m_tooLarge ? TTransferFailure{ERROR_INTERNET_CONNECTION_ABORTED, "answer too large"}
+                           : TTransferFailure{FailureError(code), detail};
         }
-        return true;
+        return {};
     }
     long connectCode = 0;
     curl_easy_getinfo(m_curl.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (code != CURLE_OK && connectCode >= 400) {
         // The proxy refused the tunnel: its status stands for the answer.
         m_statusSeen = connectCode;
-        return true;
+        return {};
     }
     const uint32_t error = FailureError(code == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : code);
-    SetLastPlatformError(error);
-    SetLastPlatformErrorDetail(detail);
     LogDebug("TInetTransfer::SendRequest() send failed: %u (%s)", error, detail.c_str());
-    return false;
+    return {error, detail};
 }
 
 int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<char>& response,
                                bool relaxUnknownCa)
 {
     (void)relaxUnknownCa; // see the header: certificate errors are never relaxed silently
+    TTransferFailure failure;
+    const int result = Exchange(request, response, failure);
+    if (failure)
+        SetLastError(failure);
+    return result;
+}
+
+int TInetTransfer::Exchange(const std::vector<char>& request, std::vector<char>& response,
+                            TTransferFailure& failure)
+{
     if (!m_connected)
         return INET_ERR_HANDLES;
-    if (!m_requestOpen && !OpenRequest())
+    if (!m_requestOpen && !OpenRequest()) {
+        failure = {ERROR_INTERNET_INVALID_URL, {}};
         return INET_ERR_OPEN_REQUEST;
+    }
 
     m_httpStatus = 400;
     int result = INET_ERR_SEND_FAILED;
@@ -734,7 +611,7 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
     // HTTP/1.0 sends no Expect; the empty value keeps libcurl from adding one in any case.
     headersOk = headersOk && m_headers.Append("Expect:");
     if (!headersOk) {
-        SetLastPlatformError(ERROR_NOT_ENOUGH_MEMORY);
+        failure = {ERROR_NOT_ENOUGH_MEMORY, {}};
         CloseRequest();
         return INET_ERR_OPEN_REQUEST;
     }
@@ -753,10 +630,10 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
         if (m_aborted)
             break;
         ++m_sendCount;
-        const bool answered = Send();
+        const TTransferFailure sent = Send();
         if (m_aborted)
             break;
-        if (answered) {
+        if (!sent) {
             const unsigned status = static_cast<unsigned>(m_statusSeen);
             m_httpStatus = status;
             if (status == 401 || status == 407) {
@@ -765,6 +642,7 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
                 credentialsRefused = again;
                 if (again)
                     continue;
+                failure = {ERROR_CANCELLED, {}};
                 break;
             }
             if (status >= 400 && status <= 505) {
@@ -776,60 +654,67 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
                 char* type = nullptr;
                 if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK ||
                     type == nullptr) {
-                    SetLastPlatformError(ERROR_HTTP_HEADER_NOT_FOUND);
+                    failure = {ERROR_HTTP_HEADER_NOT_FOUND, {}};
                     return result;
                 }
                 if (std::strstr(type, m_answerContentType.c_str()) == nullptr)
                     return INET_ERR_CONTENT_TYPE;
             }
-            return ReadAnswer(response);
+            return TakeAnswer(response, failure);
         }
+        // A failed send stays the exchange's failure unless a later step replaces it.
+        failure = sent;
         credentialsRefused = false;
-        const uint32_t error = LastPlatformError();
-        if (error == ERROR_INTERNET_CANNOT_CONNECT || error == ERROR_INTERNET_CONNECTION_ABORTED ||
-            error == ERROR_INTERNET_CONNECTION_RESET || error == ERROR_HTTP_INVALID_SERVER_RESPONSE)
+        if (sent.code == ERROR_INTERNET_CANNOT_CONNECT ||
+            sent.code == ERROR_INTERNET_CONNECTION_ABORTED ||
+            sent.code == ERROR_INTERNET_CONNECTION_RESET ||
+            sent.code == ERROR_HTTP_INVALID_SERVER_RESPONSE)
             continue;
-        const std::string detail = LastPlatformErrorDetail();
-        const int handled = HandleSendError(error);
+        const int handled = HandleSendError(sent.code);
         if (handled != 0) {
             result = handled;
             CloseRequest();
-            SetLastPlatformError(error);
-            if (!detail.empty())
-                SetLastPlatformErrorDetail(detail);
             break;
         }
     }
     if (m_aborted) {
         // Stopped by the operator, possibly while a dialog of this exchange was open.
         CloseRequest();
-        SetLastPlatformError(ERROR_INTERNET_OPERATION_CANCELLED);
+        failure = {ERROR_INTERNET_OPERATION_CANCELLED, {}};
         return INET_ERR_ABORTED;
     }
     if (credentialsRefused && result == INET_ERR_SEND_FAILED) {
         // The sends ran out on a login the server or proxy kept refusing.
-        SetLastPlatformError(ERROR_INTERNET_INCORRECT_PASSWORD);
+        failure = {ERROR_INTERNET_INCORRECT_PASSWORD, {}};
     }
     return result;
 }
 
-int TInetTransfer::ReadAnswer(std::vector<char>& buffer)
+int TInetTransfer::TakeAnswer(std::vector<char>& buffer, TTransferFailure& failure)
 {
     int result = INET_OK;
     if (!m_requestOpen) {
-        SetLastPlatformError(ERROR_INVALID_HANDLE);
+        failure = {ERROR_INVALID_HANDLE, {}};
         result = INET_ERR_READ;
     } else {
         buffer.insert(buffer.end(), m_answer.begin(), m_answer.end());
-        if (m_answerError != 0) {
-            SetLastPlatformError(m_answerError);
-            SetLastPlatformErrorDetail(m_answerErrorDetail);
+        if (m_answerFailure) {
+            failure = m_answerFailure;
             result = INET_ERR_READ;
         }
     }
     m_answer.clear();
     LogDebug("TInetTransfer::ReadAnswer() response: %ld, length: %ld", static_cast<long>(result),
              static_cast<long>(buffer.size()));
+    return result;
+}
+
+int TInetTransfer::ReadAnswer(std::vector<char>& buffer)
+{
+    TTransferFailure failure;
+    const int result = TakeAnswer(buffer, failure);
+    if (failure)
+        SetLastError(failure);
     return result;
 }
 

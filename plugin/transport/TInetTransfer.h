@@ -1,7 +1,8 @@
 // TInetTransfer: one HTTP(S) POST with its retries, credentials and certificate questions, on
 // libcurl. It keeps the observable behaviour of the WinINet client it replaces: the request line
-// and headers, the time-outs, up to three sends with the same retry rules, the dialogs, and the
-// negative transfer codes below; failures leave a WinINet error number as the last platform error.
+// and headers, the time-outs, up to three sends with the same retry rules, the questions to the
+// operator, and the negative transfer codes below; a failed exchange leaves a WinINet error number
+// as the last platform error.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,12 @@
 #include <string>
 #include <vector>
 
-#include <openssl/ssl.h>
+#include <exception>
+#include <new>
 
+#include "platform/LastError.h"
 #include "platform/OpenSslHandles.h"
+#include "plugin/common/OperatorPrompts.h"
 #include "plugin/transport/CurlHandles.h"
 #include "plugin/transport/TInetSettings.h"
 #include "plugin/transport/TTransferWatch.h"
@@ -51,10 +55,22 @@ struct TServerCertificateInfo
     std::vector<int> errors;
 };
 
+/// A failed send as a value: the WinINet number (0: no failure) and the words of libcurl or of the
+/// transfer's watch for it.
+struct TTransferFailure
+{
+    uint32_t code = 0;
+    std::string text;
+
+    explicit operator bool() const { return code != 0; }
+};
+
 class TInetTransfer : public TInetSettings
 {
 public:
-    TInetTransfer();
+    /// `prompts` answers the certificate warning and the credentials questions of the exchanges
+    /// (not owned; it must outlive the transfer).
+    explicit TInetTransfer(IOperatorPrompts& prompts);
     virtual ~TInetTransfer();
 
     TInetTransfer(const TInetTransfer&) = delete;
@@ -73,12 +89,13 @@ public:
     virtual int AddHeader(const std::string& name, long value);
     virtual int AddHeader(const std::string& name, const std::string& value);
     /// Posts `request` (up to three sends) and reads the answer into `response`. 0 or a transfer
-    /// code. `relaxUnknownCa` is accepted for the caller's sake but not honoured: with strict
-    /// security an unknown CA goes to the certificate warning like every other certificate error.
-    /// The sends run through TransferDriver() within the limits of TTransferWatch (a limit reached
-    /// fails like a time-out, 12002); on the exchange engine's thread a stop of the work
-    /// (EngineStopRequested) ends them with INET_ERR_ABORTED. An exception in a callback ends
-    /// the exchange as a failed send or read with its error (8 when memory ran out).
+    /// code; the last failure of the exchange, if any, becomes the thread's last platform error.
+    /// `relaxUnknownCa` is accepted for the caller's sake but not honoured: with strict security an
+    /// unknown CA goes to the certificate warning like every other certificate error. The sends run
+    /// through TransferDriver() within the limits of TTransferWatch (a limit reached fails like a
+    /// time-out, 12002); on the exchange engine's thread a stop of the work
+    /// (EngineStopRequested) ends them with INET_ERR_ABORTED. An exception in a callback ends the
+    /// exchange as a failed send or read with its error (8 when memory ran out).
     virtual int SendRequest(const std::vector<char>& request, std::vector<char>& response,
                             bool relaxUnknownCa);
     virtual void SetContentType(const std::string& contentType);
@@ -104,22 +121,48 @@ protected:
     /// What to do after a send failed with `error` (a WinINet number): 0 sends again, anything else
     /// is the result.
     virtual int HandleSendError(uint32_t error);
-    /// After a 401: true sends again with credentials, false ends the exchange.
+    /// After a 401: true sends again with credentials, false ends the exchange as cancelled by the
+    /// operator (ERROR_CANCELLED).
     virtual bool HandleServerAuth();
     /// After a 407: the same for the proxy.
     virtual bool HandleProxyAuth();
 
 private:
     friend struct TInetTransferCallbacks;
+    friend class TInetTransferTls;
 
+    /// Runs the body of a libcurl or OpenSSL callback: no exception may cross those libraries,
+    /// so one ends the send as CallbackFailed and the callback answers `refused`.
+    template <typename R, typename Body> R Guarded(R refused, const Body& body) noexcept
+    {
+        try {
+            return body();
+        } catch (const std::bad_alloc&) {
+            CallbackFailed(ERROR_NOT_ENOUGH_MEMORY, "out of memory");
+        } catch (const std::exception& e) {
+            CallbackFailed(ERROR_INTERNET_INTERNAL_ERROR, e.what());
+        } catch (...) {
+            CallbackFailed(ERROR_INTERNET_INTERNAL_ERROR, "unknown exception");
+        }
+        return refused;
+    }
+    /// A callback failed: the send ends, and the exchange fails with `error` (the first one).
+    void CallbackFailed(uint32_t error, const char* detail) noexcept;
     /// Reads the CA file (HTTP/CAFILE) into m_caCertificates; false with the last platform error
     /// naming the setting when it is not a readable regular file within its limit or holds no
     /// certificate.
     bool ReadCaFile();
     bool OpenRequest();
     void CloseRequest();
-    /// One transfer through the driver; true when an answer (status line and headers) arrived.
-    bool Send();
+    /// SendRequest without touching the thread's last error: the failure that ends the exchange,
+    /// or the last one it recovered from, goes into `failure`.
+    int Exchange(const std::vector<char>& request, std::vector<char>& response,
+                 TTransferFailure& failure);
+    /// One transfer through the driver; no failure when an answer (status line and headers)
+    /// arrived.
+    TTransferFailure Send();
+    /// ReadAnswer with the failure as a value.
+    int TakeAnswer(std::vector<char>& buffer, TTransferFailure& failure);
     /// Asked by the driver while a send runs (`stirred`: the connection was readable or
     /// writable): false once the operator stopped the exchange or a limit of the watch was reached.
     bool KeepGoing(bool stirred);
@@ -128,16 +171,10 @@ private:
     void ApplyProxyCredentials();
     std::string ProxyForScheme() const;
     int AskCertificate();
-    /// Asks the operator for the server login and keeps it; false (ERROR_CANCELLED) when refused.
+    /// Asks the operator for the server login and keeps it; false when refused.
     bool AskServerCredentials();
 
-    // The work of libcurl's and OpenSSL's callbacks (see TInetTransferCallbacks).
-    size_t TakeHeaderLine(const char* data, size_t length);
-    CURLcode PrepareTls(SSL_CTX* ctx);
-    int CheckCertificate(int preverifyOk, X509_STORE_CTX* store);
-    int OfferClientCertificate(X509** x509, EVP_PKEY** pkey);
-    /// A callback failed: the send ends, and the exchange fails with `error` (the first one).
-    void CallbackFailed(uint32_t error, const char* detail) noexcept;
+    IOperatorPrompts& m_prompts;
 
     // Set by Connect.
     unsigned m_httpStatus = 0;
@@ -173,8 +210,7 @@ private:
     bool m_clientCertAsked = false;
     bool m_clientCertOffered = false;
     bool m_clientCertUnusable = false;
-    uint32_t m_callbackError = 0;
-    std::string m_callbackDetail;
+    TTransferFailure m_callbackFailure;
     bool m_timedOut = false;
     TTransferWatch m_watch{0};
     bool m_aborted = false;
@@ -183,11 +219,9 @@ private:
     std::vector<X509Ptr> m_caCertificates; ///< of the CA file, read by Connect
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 
-    // The answer of the last send: its body, and the error that cut the body short (0 if none).
+    // The answer of the last send: its body, and the failure that cut the body short.
     std::string m_answer;
-    uint32_t m_answerError = 0;
-    std::string m_answerErrorDetail;
+    TTransferFailure m_answerFailure;
 };
-
 
 } // namespace quendel

@@ -3,12 +3,12 @@
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/TRaMssClient.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/MessageBoxes.h"
-#include "plugin/transport/QtEngineWaiter.h"
+#include "plugin/common/Log.h"
+#include "plugin/common/MessageBoxes.h"
+#include "plugin/ui/QtEngineWaiter.h"
 #include "plugin/transport/TExchangeEngine.h"
-#include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/TOperatorCertificate.h"
+#include "plugin/common/TextUtils.h"
 #include "plugin/workflow/DialogUnits.h"
 
 #include <QFontInfo>

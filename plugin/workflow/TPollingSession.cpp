@@ -2,8 +2,8 @@
 
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/Utils.h"
+#include "plugin/common/Log.h"
+#include "plugin/common/TextUtils.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,6 +1,6 @@
 // The Qt waiter: a local event loop on the GUI thread that runs the engine's handed-over calls
 // when the engine wakes it (a queued call, safe from any thread) and at least every 100 ms.
-#include "plugin/transport/QtEngineWaiter.h"
+#include "plugin/ui/QtEngineWaiter.h"
 
 #include "plugin/transport/TExchangeEngine.h"
 

@@ -1,8 +1,8 @@
-#include "plugin/transport/MessageBoxes.h"
+#include "plugin/common/MessageBoxes.h"
 
 #include "plugin/common/HostCallRelay.h"
-#include "plugin/transport/HostWindow.h"
-#include "plugin/transport/Log.h"
+#include "plugin/common/HostWindow.h"
+#include "plugin/common/Log.h"
 
 namespace quendel {
 
@@ -37,7 +37,23 @@ public:
         return false;
     }
     int AskCertificateWarning(const std::string&) override { return IDCANCEL; }
-    int RunDialog(QDialog&) override { return 0; }
+};
+
+// The questions of an exchange, asked through the boxes in use after clearing the host status.
+class TPluginPrompts : public IOperatorPrompts
+{
+public:
+    bool AskCredentials(TCredentialKind kind, const std::string& target, std::string& user,
+                        std::string& password) override
+    {
+        ClearHostStatus();
+        return MessageBoxes().AskCredentials(kind, target, user, password);
+    }
+    int AskCertificateWarning(const std::string& text) override
+    {
+        ClearHostStatus();
+        return MessageBoxes().AskCertificateWarning(text);
+    }
 };
 
 // On a thread other than the one that called the plug-in: every box is shown by that thread, and
@@ -66,12 +82,11 @@ public:
         HostCallRelay()->Call([&] { answer = MessageBoxes().AskCertificateWarning(text); });
         return answer;
     }
-    // Dialogs are the calling thread's own business.
-    int RunDialog(QDialog&) override { return 0; }
 };
 
 TNoMessageBoxes g_noBoxes;
 TRelayedMessageBoxes g_relayedBoxes;
+TPluginPrompts g_prompts;
 IMessageBoxes* g_default = nullptr;
 IMessageBoxes* g_installed = nullptr;
 
@@ -118,9 +133,9 @@ int AskQuestion(const std::string& text)
     return PluginMessageBox(text, MB_ICONEXCLAMATION | MB_YESNOCANCEL);
 }
 
-int RunPluginDialog(QDialog& dialog)
+IOperatorPrompts& PluginPrompts()
 {
-    return MessageBoxes().RunDialog(dialog);
+    return g_prompts;
 }
 
 } // namespace quendel

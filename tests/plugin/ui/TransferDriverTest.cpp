@@ -1,8 +1,8 @@
-// Exchanges driven from the Qt event loop against the MSS simulator over TLS: the loop keeps
+// Exchanges waited for in the Qt event loop against the MSS simulator over TLS: the loop keeps
 // running and painting while the server takes its time, the operator's stop ends a hung exchange
-// at once, a trickling answer ends as a time-out within its bound, input to the host's windows
-// is held off while the plug-in's own windows keep theirs, and other threads still get the plain
-// wait.
+// at once, a trickling answer ends as a time-out within its bound, the key agreement with a
+// costly server is not the GUI thread's work, input to the host's windows is held off while the
+// plug-in's own windows keep theirs, and other threads still get the plain wait.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -23,10 +23,9 @@
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/HttpsConnect.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/QtEngineWaiter.h"
+#include "plugin/common/Log.h"
 #include "plugin/transport/TExchangeEngine.h"
-#include "plugin/transport/TInetTransfer.h"
+#include "plugin/ui/QtEngineWaiter.h"
 #include "tests/support/StallMonitor.h"
 #include "tools/mss-simulator/MssSimulator.h"
 

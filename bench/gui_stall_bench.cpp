@@ -13,8 +13,8 @@
 #include "SimulatorProcess.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/HttpsConnect.h"
-#include "plugin/ui/QtEngineWaiter.h"
 #include "plugin/transport/TInetSettings.h"
+#include "plugin/ui/QtEngineWaiter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

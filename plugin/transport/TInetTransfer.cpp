@@ -39,7 +39,6 @@ constexpr size_t kMaxAnswer = 16u * 1024u * 1024u;
 constexpr size_t kMaxCaFile = 4u * 1024u * 1024u;
 constexpr int kMaxSends = 3;
 
-
 struct CurlUrlDeleter
 {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }

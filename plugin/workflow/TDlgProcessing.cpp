@@ -1,14 +1,14 @@
 #include "plugin/workflow/TDlgProcessing.h"
 
 #include "plugin/common/Catalogue.h"
-#include "plugin/common/ResultCodes.h"
-#include "plugin/protocol/TRaMssClient.h"
 #include "plugin/common/Log.h"
 #include "plugin/common/MessageBoxes.h"
-#include "plugin/ui/QtEngineWaiter.h"
+#include "plugin/common/ResultCodes.h"
+#include "plugin/common/TextUtils.h"
+#include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/TExchangeEngine.h"
 #include "plugin/transport/TOperatorCertificate.h"
-#include "plugin/common/TextUtils.h"
+#include "plugin/ui/QtEngineWaiter.h"
 #include "plugin/workflow/DialogUnits.h"
 
 #include <QFontInfo>

@@ -95,7 +95,10 @@ public:
     const TGetReqResult& Answer() const { return m_session.Answer(); }
     /// The signed request data (PKCS#10 text): true only when the last answer's state is
     /// STATE_SREQUIREMENT_WAIT_FOR_CA_ID (letter case ignored).
-    bool GetSignedRequest(std::string& request) const { return m_session.GetSignedRequest(request); }
+    bool GetSignedRequest(std::string& request) const
+    {
+        return m_session.GetSignedRequest(request);
+    }
 
     /// One polling step (the timer's handler). Returns at once while the timer is stopped or
     /// another step or the cancel question is in progress, so ticks that arrive while a question

@@ -1,8 +1,8 @@
 #include "plugin/workflow/TPollingSession.h"
 
 #include "plugin/common/Catalogue.h"
-#include "plugin/common/ResultCodes.h"
 #include "plugin/common/Log.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/common/TextUtils.h"
 
 #include <algorithm>

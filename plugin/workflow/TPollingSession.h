@@ -40,9 +40,9 @@ public:
     /// What a click on "Cancel application" leads to.
     enum class TCancelClick
     {
-        AskNow,        ///< ask the end question now, then CancelAnswered()
-        StopExchange,  ///< stop the GetReq on its way; the question follows its end
-        Ignore         ///< a question is open already
+        AskNow,       ///< ask the end question now, then CancelAnswered()
+        StopExchange, ///< stop the GetReq on its way; the question follows its end
+        Ignore        ///< a question is open already
     };
 
     static constexpr unsigned DEFAULT_PERIOD_MS = 20000;

@@ -22,8 +22,8 @@
 #include <openssl/x509v3.h>
 
 #include "TestPaths.h"
-#include "tools/mss-simulator/MssSimulator.h"
 #include "tests/support/TempDir.h"
+#include "tools/mss-simulator/MssSimulator.h"
 
 using namespace msssim;
 using ::testing::HasSubstr;

@@ -2,9 +2,9 @@
 #include "tests/plugin/transport/TransferTestSupport.h"
 
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -895,8 +895,8 @@ TEST_F(TransferTest, HugeAnswerWithDebugLoggingGoesToItsDumpFileNotToTheLog)
 
     EXPECT_EQ(outcome.code, 0) << outcome.error;
     EXPECT_EQ(outcome.response.size(), size);
-    const std::string dump = "log/GetReq_res_https___127.0.0.1_" + std::to_string(m_sim->Port()) +
-                             "_mss_00000000.xml";
+    const std::string dump =
+        "log/GetReq_res_https___127.0.0.1_" + std::to_string(m_sim->Port()) + "_mss_00000000.xml";
     ASSERT_TRUE(fs::exists(dump));
     EXPECT_EQ(fs::file_size(dump), size);
     EXPECT_EQ(fs::status(dump).permissions(), fs::perms::owner_read | fs::perms::owner_write);

@@ -21,9 +21,9 @@
 #include "TestPaths.h"
 #include "include/quendel/ra_plugin.h"
 #include "plugin/common/Catalogue.h"
+#include "plugin/common/Log.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/HttpsConnect.h"
-#include "plugin/common/Log.h"
 #include "plugin/transport/TExchangeEngine.h"
 #include "plugin/ui/QtEngineWaiter.h"
 #include "tests/support/StallMonitor.h"
@@ -100,8 +100,8 @@ double CpuSeconds(clockid_t clock)
 TOutcome Exchange(const TInetSettings& settings)
 {
     TOutcome outcome;
-    outcome.code = HttpsConnect(settings, "GetReq", GetReqMessage(), outcome.response, nullptr,
-                                outcome.error);
+    outcome.code =
+        HttpsConnect(settings, "GetReq", GetReqMessage(), outcome.response, nullptr, outcome.error);
     return outcome;
 }
 
@@ -157,7 +157,8 @@ private slots:
         QVERIFY(!outcome.response.empty());
         QVERIFY2(recorder.painted.contains(QStringLiteral("Probíhá spojení s MSS serverem...")),
                  qPrintable(recorder.painted.join(QLatin1Char('|'))));
-        QVERIFY2(monitor.MaxGapMs() < testsupport::FROZEN_MS, qPrintable(QString::number(monitor.MaxGapMs())));
+        QVERIFY2(monitor.MaxGapMs() < testsupport::FROZEN_MS,
+                 qPrintable(QString::number(monitor.MaxGapMs())));
         QVERIFY(monitor.Ticks() >= 3); // the loop ran during the server's 600 ms
     }
 
@@ -208,7 +209,8 @@ private slots:
                  outcome.error.c_str());
         QVERIFY2(elapsed < 3000 + 2000, qPrintable(QString::number(elapsed)));
         QCOMPARE(m_sim->Requests().size(), std::size_t(1));
-        QVERIFY2(monitor.MaxGapMs() < testsupport::FROZEN_MS, qPrintable(QString::number(monitor.MaxGapMs())));
+        QVERIFY2(monitor.MaxGapMs() < testsupport::FROZEN_MS,
+                 qPrintable(QString::number(monitor.MaxGapMs())));
     }
 
     void keyAgreementIsNotTheGuiThreadsWork()
@@ -234,8 +236,8 @@ private slots:
         QCOMPARE(outcome.code, 0);
         // The process (client and the server in it) worked for the key agreement; the GUI thread
         // only waited. Done on the GUI thread, the client's half would be its share.
-        const QByteArray figures = QByteArray::number(gui, 'f', 3) + " s of " +
-                                   QByteArray::number(process, 'f', 3) + " s";
+        const QByteArray figures =
+            QByteArray::number(gui, 'f', 3) + " s of " + QByteArray::number(process, 'f', 3) + " s";
         qInfo("CPU of the GUI thread during the exchange: %s", figures.constData());
         QVERIFY2(process > 0.2, figures.constData());
         QVERIFY2(gui < 0.1 * process, figures.constData());

@@ -155,7 +155,8 @@ private slots:
         QCOMPARE(f.Generate("QUENDEL"), RA_RESULT_CANCELLED);
 
         QVERIFY(wasExchanging);
-        QVERIFY2(keyToReturn >= 0 && keyToReturn < testsupport::FROZEN_MS, qPrintable(Ms(keyToReturn)));
+        QVERIFY2(keyToReturn >= 0 && keyToReturn < testsupport::FROZEN_MS,
+                 qPrintable(Ms(keyToReturn)));
         QVERIFY(f.RequestsFor("CancelReq").empty()); // as Esc always did: nothing sent
         QCOMPARE(f.RequestsFor("GetReq").size(), std::size_t(1));
         QVERIFY(f.Boxes().Boxes().empty());
@@ -200,7 +201,8 @@ private slots:
         const int result = f.Generate("QUENDEL");
 
         // The question comes once the exchange has stopped, well within half a second.
-        QVERIFY2(clickToQuestion >= 0 && clickToQuestion < testsupport::FROZEN_MS, qPrintable(Ms(clickToQuestion)));
+        QVERIFY2(clickToQuestion >= 0 && clickToQuestion < testsupport::FROZEN_MS,
+                 qPrintable(Ms(clickToQuestion)));
         const auto questions = f.Boxes().Questions();
         QCOMPARE(questions.size(), std::size_t(1));
         QCOMPARE(questions[0].text, LoadPluginString(IDS_ASK_END_PROCESSING));

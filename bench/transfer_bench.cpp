@@ -1,21 +1,32 @@
-// One GetReq exchange over HTTPS (HttpsConnect: a new connection and a full TLS handshake, the
-// server certificate checked against the system's trust store and the configured CA file)
-// against libcurl in the same process doing the same exchange with the same options: a new easy
-// handle, HTTP/1.0 POST, no connection reuse, no TLS session cache, peer and host checked with
-// the same trust (CA file plus the system's hashed folder).
+// One GetReq exchange over HTTPS as the plug-in makes it (HttpsConnect on the plug-in's exchange
+// engine, waited for in the event loop, trust from the process's one store per CA file: the
+// system's hashed folder plus the configured CA file) against plain libcurl in the same process
+// doing the same exchange with the same options and the same CA file: a new easy handle per
+// exchange, HTTP/1.0 POST, no connection reuse, no TLS session cache, peer and host checked
+// (CAINFO the CA file, CAPATH the system's folder), curl_easy_perform.
 //
-// The MSS simulator runs as its own program, so that only the client's work is measured: CPU
-// time of this process when run as it is, its instructions under callgrind (scripts/bench.sh;
-// callgrind does not follow the simulator). Rounds run ours and the anchor in turn; the ratio is
-// the median of the per-round ratios.
+// Three goals, each the median of per-round ratios of instructions (under callgrind) or CPU time:
+//   transfer_1cert   a new connection, CA file of one certificate (the simulator's CA);
+//   transfer_bundle  the same with a bundle of the system's certification authorities plus the
+//                    simulator's CA (made here), as an office configures it;
+//   poll_reused      a poll over the connection the run's session kept (TExchangeSession)
+//                    against a fresh plain-libcurl exchange with the one-certificate file.
 //
-// Informative lines, not goals: libcurl keeping one CA store for the process (what the transfer
-// could do without giving up its full handshake per exchange), and the curl program, whose
-// start-up is most of its cost.
+// The MSS simulator runs as its own program, so that only the client's work is measured (CPU
+// time of this process when run as it is; callgrind does not follow the simulator).
+//
+// Informative lines, not goals: our fresh exchange against libcurl given one store for the
+// process (the work of the exchange path itself, trust loading equal), and the curl program,
+// whose start-up is most of its cost.
 //   build/bin/transfer_bench [rounds]
 #include "BenchSupport.h"
+#include "SimulatorProcess.h"
 #include "plugin/transport/HttpsConnect.h"
+#include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetSettings.h"
+#include "plugin/ui/QtEngineWaiter.h"
+
+#include <QApplication>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -23,8 +34,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -44,74 +57,33 @@ const std::string kRequest =
     "</SubType><AnswerFormat><Language>cs</Language></AnswerFormat></Header><Body><ReqId>"
     "4711</ReqId></Body></Request></TIVRA>";
 
-// The simulator program, started with a request in a waiting state; ended with the bench.
-class SimulatorProcess
-{
-public:
-    bool Start()
-    {
-        const std::string program = bench::SelfDirectory() + "mss-simulator";
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        std::vector<std::string> args = {program, "--quiet", "--service-request",
-                                         "4711=STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST"};
-        std::vector<char*> argv = bench::Argv(args);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const int spawned =
-            posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            m_pid = 0;
-            return false;
-        }
-        // "MSS simulator listening at URL", then "CA certificate: FILE".
-        FILE* out = fdopen(fds[0], "r");
-        char line[4096];
-        while (out != nullptr && (url.empty() || caFile.empty()) &&
-               std::fgets(line, sizeof line, out) != nullptr) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
-            if (text.rfind("MSS simulator listening at ", 0) == 0)
-                url = text.substr(27);
-            else if (text.rfind("CA certificate: ", 0) == 0)
-                caFile = text.substr(16);
-        }
-        // The pipe stays open while the simulator runs: it writes another line after these.
-        m_output = out;
-        return !url.empty() && !caFile.empty();
-    }
-    ~SimulatorProcess()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_output != nullptr)
-            std::fclose(m_output);
-    }
-
-    std::string url;
-    std::string caFile;
-
-private:
-    pid_t m_pid = 0;
-    FILE* m_output = nullptr;
-};
-
-std::size_t OurExchange(const TInetSettings& settings)
+std::size_t OurExchange(const TInetSettings& settings, TExchangeSession* session = nullptr)
 {
     const std::vector<char> request(kRequest.begin(), kRequest.end());
     std::vector<char> response;
     std::string error;
-    if (HttpsConnect(settings, "GetReq", request, response, nullptr, error) != 0)
+    if (HttpsConnect(settings, "GetReq", request, response, nullptr, error, session) != 0)
         return 0;
     return response.size();
+}
+
+/// The system's certification authorities (Debian's bundle of ca-certificates) followed by the
+/// simulator's CA, written to `path`; the number of certificates, 0 when it cannot be made.
+int MakeBundle(const std::string& simulatorCa, const std::string& path)
+{
+    std::ifstream system("/etc/ssl/certs/ca-certificates.crt", std::ios::binary);
+    std::ifstream own(simulatorCa, std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
+    if (!system || !own || !out)
+        return 0;
+    std::string text((std::istreambuf_iterator<char>(system)), std::istreambuf_iterator<char>());
+    text += std::string((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
+    out << text;
+    int count = 0;
+    for (std::size_t at = text.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;
+         at = text.find("-----BEGIN CERTIFICATE-----", at + 1))
+        ++count;
+    return out ? count : 0;
 }
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
@@ -131,7 +103,7 @@ CURLcode UseSharedStore(CURL*, void* sslContext, void*)
 
 // The same exchange on plain libcurl. With sharedStore the trust comes from one store kept for
 // the process instead of being loaded for each handle.
-std::size_t CurlExchange(const TInetSettings& settings, bool sharedStore)
+std::size_t CurlExchange(const TInetSettings& settings, bool sharedStore = false)
 {
     CURL* curl = curl_easy_init();
     if (curl == nullptr)
@@ -211,49 +183,76 @@ bool CurlProgram(const TInetSettings& settings, const std::string& requestFile, 
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    // The plug-in's exchanges run on its engine's thread while a Qt application waits for them.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    SetDefaultEngineWaiter(&QtEngineWaiter());
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    SimulatorProcess simulator;
-    if (!simulator.Start()) {
+    bench::SimulatorProcess simulator;
+    if (!simulator.Start({"--service-request", "4711=STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST"})) {
         std::fprintf(stderr, "transfer_bench: the MSS simulator did not start\n");
         return 1;
     }
-    TInetSettings settings;
-    settings.url = simulator.url;
-    settings.caFile = simulator.caFile;
-    settings.accessType = INET_ACCESS_DIRECT;
+    TInetSettings oneCert;
+    oneCert.url = simulator.url;
+    oneCert.caFile = simulator.caFile;
+    oneCert.accessType = INET_ACCESS_DIRECT;
+    TInetSettings bundle = oneCert;
+    bundle.caFile = simulator.caFile + ".bundle.pem";
+    const int bundleSize = MakeBundle(simulator.caFile, bundle.caFile);
+    if (bundleSize < 2) {
+        std::fprintf(stderr, "transfer_bench: cannot make the CA bundle (ca-certificates)\n");
+        return 1;
+    }
 
     g_sharedStore = X509_STORE_new();
-    X509_STORE_load_file(g_sharedStore, settings.caFile.c_str());
+    X509_STORE_load_file(g_sharedStore, oneCert.caFile.c_str());
     X509_STORE_load_path(g_sharedStore, "/etc/ssl/certs");
 
     // Once each before measuring: every exchange must work, and one-time set-up (library
-    // initialisation) stays out of the figures.
-    const std::size_t ours = OurExchange(settings);
-    const std::size_t plain = CurlExchange(settings, false);
-    const std::size_t shared = CurlExchange(settings, true);
-    if (ours == 0 || plain == 0 || shared == 0) {
-        std::fprintf(stderr,
-                     "transfer_bench: an exchange failed (ours %zu, libcurl %zu, "
-                     "shared store %zu bytes)\n",
-                     ours, plain, shared);
-        return 1;
+    // initialisation, the process's trust store of each file, the session's connection) stays
+    // out of the figures.
+    TExchangeSession session;
+    const std::size_t check[] = {OurExchange(oneCert),           OurExchange(bundle),
+                                 OurExchange(oneCert, &session), CurlExchange(oneCert),
+                                 CurlExchange(bundle),           CurlExchange(oneCert, true)};
+    for (const std::size_t bytes : check) {
+        if (bytes == 0 || bytes != check[0]) {
+            std::fprintf(stderr, "transfer_bench: an exchange failed or answered differently\n");
+            return 1;
+        }
     }
 
     bench::Meter meter(bench::Meter::Scope::Process);
     const int repeat = 10;
     std::size_t sink = 0;
-    const bench::Comparison result = bench::Interleave(
-        meter, rounds, repeat, [&] { sink += OurExchange(settings); },
-        [&] { sink += CurlExchange(settings, false); });
-    const bench::Comparison sharedStore = bench::Interleave(
-        meter, rounds, repeat, [&] { sink += CurlExchange(settings, true); },
-        [&] { sink += CurlExchange(settings, false); });
-    std::printf("transfer: ours %.0f, libcurl %.0f %s per exchange (client only, median of %d "
-                "rounds)\n",
-                bench::Median(result.ours), bench::Median(result.anchor), meter.Unit(), rounds);
-    std::printf("transfer (informative): libcurl with one CA store for the process / libcurl = "
-                "%.3f\n",
-                sharedStore.Ratio());
+    const bench::Comparison single = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += OurExchange(oneCert); },
+        [&] { sink += CurlExchange(oneCert); });
+    const bench::Comparison many = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += OurExchange(bundle); },
+        [&] { sink += CurlExchange(bundle); });
+    const bench::Comparison reused = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += OurExchange(oneCert, &session); },
+        [&] { sink += CurlExchange(oneCert); });
+    const bench::Comparison path = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += OurExchange(oneCert); },
+        [&] { sink += CurlExchange(oneCert, true); });
+    const char* unit = meter.Unit();
+    std::printf("transfer, CA file of 1 certificate: ours %.0f, libcurl %.0f %s per exchange "
+                "(client only, median of %d rounds)\n",
+                bench::Median(single.ours), bench::Median(single.anchor), unit, rounds);
+    std::printf("transfer, CA bundle of %d certificates: ours %.0f, libcurl %.0f %s per "
+                "exchange\n",
+                bundleSize, bench::Median(many.ours), bench::Median(many.anchor), unit);
+    std::printf("transfer, poll on the kept connection: ours %.0f, fresh libcurl exchange %.0f "
+                "%s\n",
+                bench::Median(reused.ours), bench::Median(reused.anchor), unit);
+    std::printf("transfer (informative): ours / libcurl with one CA store for the process = "
+                "%.3f (%.0f / %.0f %s)\n",
+                path.Ratio(), bench::Median(path.ours), bench::Median(path.anchor), unit);
 
     if (!bench::Meter::UnderCallgrind()) {
         char pattern[] = "/tmp/transfer-bench-XXXXXX";
@@ -266,7 +265,7 @@ int main(int argc, char** argv)
             for (int i = 0; i < 5; ++i) {
                 double w = 0;
                 double c = 0;
-                if (CurlProgram(settings, pattern, w, c)) {
+                if (CurlProgram(oneCert, pattern, w, c)) {
                     wall.push_back(w);
                     cpu.push_back(c);
                 }
@@ -278,8 +277,11 @@ int main(int argc, char** argv)
                             bench::Median(wall), bench::Median(cpu));
         }
     }
-    bench::PrintRatio("transfer", result.Ratio(), 1.0);
+    bench::PrintRatio("transfer_1cert", single.Ratio(), 0.90);
+    bench::PrintRatio("transfer_bundle", many.Ratio(), 0.10);
+    bench::PrintRatio("poll_reused", reused.Ratio(), 0.25);
     X509_STORE_free(g_sharedStore);
+    std::remove(bundle.caFile.c_str());
     curl_global_cleanup();
     (void)sink;
     return 0;

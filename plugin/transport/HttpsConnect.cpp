@@ -11,6 +11,7 @@
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/TExchangeEngine.h"
+#include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/TOperatorCertificate.h"
 
@@ -63,6 +64,8 @@ struct TExchangeWork
     std::string command;
     std::vector<char> request;
     std::unique_ptr<TOperatorCertificate> certificate;
+    /// The connection kept for the exchanges of a run (not owned; it outlives the work).
+    TExchangeSession* session = nullptr;
     bool dumps = false; ///< logging and debug logging were on when the exchange began
 
     int code = 0;
@@ -101,6 +104,7 @@ int Exchange(const TExchangeWork& work, std::vector<char>& response, std::string
     transfer.SetAnswerContentType("");
     transfer.SetClientCertificate(work.certificate.get());
     transfer.SetVerb("POST");
+    transfer.SetExchangeSession(work.session);
 
     int result = transfer.Connect();
     if (result == INET_OK) {
@@ -126,7 +130,10 @@ int Exchange(const TExchangeWork& work, std::vector<char>& response, std::string
         errorText = ConnectionErrorText(pluginCode, target);
     }
 
+    const bool keepConnection = result == INET_OK && !transfer.UsedCertificateException();
     transfer.CloseHandles();
+    if (work.session != nullptr && !keepConnection)
+        work.session->Reset();
     if (pluginCode == RC_CANCELLED)
         return pluginCode; // the waiting thread reports the stop
     if (!lastError.empty())
@@ -203,7 +210,8 @@ std::string DumpMessage(const std::string& url, const std::string& name,
 
 int HttpsConnect(const TInetSettings& settings, const char* command,
                  const std::vector<char>& request, std::vector<char>& response,
-                 const TOperatorCertificate* certificate, std::string& errorText)
+                 const TOperatorCertificate* certificate, std::string& errorText,
+                 TExchangeSession* session)
 {
     response.clear();
     errorText.clear();
@@ -211,6 +219,7 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
     work->settings = settings;
     work->command = command != nullptr ? command : "";
     work->request = request;
+    work->session = session;
     work->dumps = TheLog().IsEnabled() && TheLog().IsDebug();
     if (certificate != nullptr)
         work->certificate = std::make_unique<TOperatorCertificate>(certificate->CertificatePem(),

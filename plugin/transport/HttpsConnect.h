@@ -10,6 +10,7 @@
 
 namespace quendel {
 
+class TExchangeSession;
 class TOperatorCertificate;
 
 /// Posts `request` to settings.url as text/xml (HTTP/1.0 POST) and fills `response` with the
@@ -24,9 +25,16 @@ class TOperatorCertificate;
 /// arguments, bounded as TTransferWatch describes, while the calling thread waits, runs the host
 /// calls handed over to it, and gets the result and the last platform error back. A stop
 /// returns at once.
+///
+/// With a `session` the exchange uses the connection the session kept and leaves it open for the
+/// next one; any failure, or a certificate the operator had to accept, makes the session start
+/// afresh. The session is used on the engine's thread and may still be in use after a stop, so
+/// it must outlive every work that uses it: in the plug-in, the engine's own
+/// (TExchangeEngine::RunSession).
 int HttpsConnect(const TInetSettings& settings, const char* command,
                  const std::vector<char>& request, std::vector<char>& response,
-                 const TOperatorCertificate* certificate, std::string& errorText);
+                 const TOperatorCertificate* certificate, std::string& errorText,
+                 TExchangeSession* session = nullptr);
 
 /// With logging and debug logging on and a URL given, writes `bytes` (one-time passwords masked)
 /// to log/<name>_<url with ':' and '/' as '_'>_<i as 8 hex digits>.xml under the current

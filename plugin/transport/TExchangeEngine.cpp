@@ -152,13 +152,7 @@ TExchangeEngine::TRunEnd TExchangeEngine::Run(std::function<void()> work, std::s
     }
 
     auto job = std::make_shared<TJob>(*this, std::move(work), EngineWaiter());
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { Serve(); });
-        m_queue.push_back(job);
-    }
-    m_changed.notify_all();
+    Enqueue(job);
 
     {
         const TWaitedScope waited(this, job.get());
@@ -176,6 +170,32 @@ TExchangeEngine::TRunEnd TExchangeEngine::Run(std::function<void()> work, std::s
         return TRunEnd::Failed;
     }
     return TRunEnd::Done;
+}
+
+void TExchangeEngine::Post(std::function<void()> work)
+{
+    if (!work)
+        return;
+    auto job = std::make_shared<TJob>(*this, std::move(work), PlainEngineWaiter());
+    // Nobody waits: like a stopped wait from the start, without stopping the work.
+    job->stopped = true;
+    Enqueue(std::move(job));
+}
+
+void TExchangeEngine::Enqueue(std::shared_ptr<TJob> job)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Serve(); });
+        m_queue.push_back(std::move(job));
+    }
+    m_changed.notify_all();
+}
+
+void TExchangeEngine::ResetRunSession()
+{
+    Post([this] { m_runSession.Reset(); });
 }
 
 bool TExchangeEngine::Pump(TJob& job)

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "plugin/transport/TExchangeSession.h"
+
 namespace quendel {
 
 class TExchangeEngine
@@ -39,6 +41,15 @@ public:
     /// next look at EngineStopRequested(), so it must own everything it touches, and calls it
     /// hands over afterwards are refused (IHostCallRelay::Call) or run during a later wait (Post).
     TRunEnd Run(std::function<void()> work, std::string* failure = nullptr);
+    /// Runs `work` on the engine's thread after the works before it, with nobody waiting: the
+    /// host calls it hands over are refused (Call) or run during a later wait (Post).
+    void Post(std::function<void()> work);
+
+    /// The connection kept for the polls of a run. It belongs to the engine, so that a work that
+    /// goes on after a stop never finds it gone; it is used by works on the engine's thread only.
+    TExchangeSession& RunSession() { return m_runSession; }
+    /// Closes the kept connection once the works before have ended (a run is over).
+    void ResetRunSession();
 
     /// One work with its handed-over calls (opaque outside the engine).
     struct TJob;
@@ -48,6 +59,8 @@ private:
     friend bool EngineStopRequested();
     friend class TEngineStopHook;
 
+    /// Queues a work; the thread starts with the first one.
+    void Enqueue(std::shared_ptr<TJob> job);
     void Serve();
     /// Runs the calls handed over so far, on the waiting thread; false once the wait is over.
     bool Pump(TJob& job);
@@ -60,6 +73,8 @@ private:
     std::deque<std::function<void()>> m_orphans;
     std::shared_ptr<TJob> m_current;
     bool m_quit = false;
+    /// Destroyed after the thread has ended (the destructor joins it first).
+    TExchangeSession m_runSession;
     std::thread m_thread;
 };
 

@@ -9,15 +9,15 @@
 #include <cstring>
 #include <mutex>
 
-#include <openssl/err.h>
-#include <openssl/pem.h>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include "platform/AsciiText.h"
-#include "platform/Files.h"
 #include "platform/LastError.h"
 #include "plugin/common/Log.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/TExchangeEngine.h"
+#include "plugin/transport/TTrustStores.h"
 #include "plugin/transport/TInetTransferTls.h"
 #include "plugin/transport/TransferDriver.h"
 
@@ -35,8 +35,6 @@ namespace {
 
 /// Answers larger than this are cut off and count as a failed read.
 constexpr size_t kMaxAnswer = 16u * 1024u * 1024u;
-/// Largest CA file that is read; a bundle of every public CA is a few hundred kilobytes.
-constexpr size_t kMaxCaFile = 4u * 1024u * 1024u;
 constexpr int kMaxSends = 3;
 
 struct CurlUrlDeleter
@@ -277,7 +275,7 @@ int TInetTransfer::Connect()
     const std::string port = UrlPart(parsed.get(), CURLUPART_PORT);
     m_port = static_cast<uint16_t>(port.empty() ? (m_secure ? 443 : 80) : std::stoi(port));
 
-    if (m_secure && strictSecurity != 0 && !ReadCaFile())
+    if (m_secure && strictSecurity != 0 && !CheckCaFile())
         return INET_ERR_CONNECT;
 
     if (!AttemptConnect()) {
@@ -317,48 +315,26 @@ int TInetTransfer::Connect()
     return INET_OK;
 }
 
-bool TInetTransfer::ReadCaFile()
+bool TInetTransfer::CheckCaFile()
 {
-    m_caCertificates.clear();
     if (caFile.empty())
         return true;
-    // Read as the configuration files are: a regular file within a limit, so that a FIFO or a
-    // device named by mistake fails at once instead of hanging the exchange.
-    std::string pem;
-    const RegularFileState state = ReadRegularFile(caFile, kMaxCaFile, pem);
+    // Looked at as the configuration files are: a regular file within a limit, so that a FIFO or
+    // a device named by mistake fails at once instead of hanging the exchange. The trust store
+    // reads it the same way (TTrustStores), never blocking, in case it changes in between.
+    struct stat info
+    {
+    };
     std::string problem;
     uint32_t error = ERROR_INVALID_DATA;
-    switch (state) {
-    case RegularFileState::Read:
-        break;
-    case RegularFileState::Missing:
-        problem = "does not exist";
-        error = ERROR_FILE_NOT_FOUND;
-        break;
-    case RegularFileState::NotRegular:
+    if (::stat(caFile.c_str(), &info) != 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        problem = missing ? "does not exist" : "cannot be read";
+        error = missing ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+    } else if (!S_ISREG(info.st_mode)) {
         problem = "is not a regular file";
-        break;
-    case RegularFileState::TooLarge:
-        problem = "is larger than " + std::to_string(kMaxCaFile / (1024 * 1024)) + " MiB";
-        break;
-    case RegularFileState::Unreadable:
-        problem = "cannot be read";
-        error = ERROR_ACCESS_DENIED;
-        break;
-    }
-    if (problem.empty()) {
-        BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-        STACK_OF(X509_INFO)* infos =
-            bio ? PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr) : nullptr;
-        for (int i = 0; infos != nullptr && i < sk_X509_INFO_num(infos); ++i) {
-            X509_INFO* info = sk_X509_INFO_value(infos, i);
-            if (info->x509 != nullptr && X509_up_ref(info->x509) == 1)
-                m_caCertificates.emplace_back(info->x509);
-        }
-        sk_X509_INFO_pop_free(infos, X509_INFO_free);
-        ERR_clear_error();
-        if (m_caCertificates.empty())
-            problem = "holds no certificate";
+    } else if (static_cast<uint64_t>(info.st_size) > MAX_CA_FILE_BYTES) {
+        problem = "is larger than " + std::to_string(MAX_CA_FILE_BYTES / (1024 * 1024)) + " MiB";
     }
     if (problem.empty())
         return true;
@@ -386,10 +362,17 @@ bool TInetTransfer::OpenRequest()
     else
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, m_verb.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    // Every send connects anew and nothing is kept between exchanges.
-    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    CURLSH* share = m_session != nullptr ? m_session->Attach(*this, m_clientCertificate) : nullptr;
+    if (share != nullptr && curl_easy_setopt(curl, CURLOPT_SHARE, share) == CURLE_OK) {
+        // The run's connection and TLS session are used again when the server kept them.
+        m_tlsOwner = &m_session->TlsOwner();
+    } else {
+        // Every send connects anew and nothing is kept between exchanges.
+        m_tlsOwner = &m_ownTlsOwner;
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    }
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TInetTransferCallbacks::OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
@@ -464,6 +447,11 @@ void TInetTransfer::SetClientCertificate(const TOperatorCertificate* certificate
     m_clientCertificate = certificate;
 }
 
+void TInetTransfer::SetExchangeSession(TExchangeSession* session)
+{
+    m_session = session;
+}
+
 void TInetTransfer::ApplyServerCredentials()
 {
     CURL* curl = m_curl.get();
@@ -529,8 +517,10 @@ TTransferFailure TInetTransfer::Send()
     m_answerFailure = TTransferFailure();
 
     m_watch.StartSend(NowMs());
+    m_tlsOwner->transfer = this;
     const CURLcode code =
         TransferDriver().Perform(m_curl.get(), [this](bool stirred) { return KeepGoing(stirred); });
+    m_tlsOwner->transfer = nullptr;
     m_watch.EndSend(NowMs());
     m_timedOut = m_watch.Reached() != TTransferWatch::Verdict::Running;
     if (m_clientCertUnusable)
@@ -609,6 +599,9 @@ int TInetTransfer::Exchange(const std::vector<char>& request, std::vector<char>&
         headersOk = AddHeader("Content-Type", m_contentType) != 0;
     // HTTP/1.0 sends no Expect; the empty value keeps libcurl from adding one in any case.
     headersOk = headersOk && m_headers.Append("Expect:");
+    // Within a session the connection is asked to stay open for the next exchange.
+    if (m_tlsOwner != &m_ownTlsOwner)
+        headersOk = headersOk && m_headers.Append("Connection: Keep-Alive");
     if (!headersOk) {
         failure = {ERROR_NOT_ENOUGH_MEMORY, {}};
         CloseRequest();
@@ -623,6 +616,7 @@ int TInetTransfer::Exchange(const std::vector<char>& request, std::vector<char>&
     m_proxyAuthEntered = false;
     m_sendCount = 0;
     m_aborted = false;
+    m_usedCertificateException = false;
     m_watch = TTransferWatch(timeout);
     bool credentialsRefused = false;
     while (m_sendCount < kMaxSends) {

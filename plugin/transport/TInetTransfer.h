@@ -18,6 +18,7 @@
 #include "platform/OpenSslHandles.h"
 #include "plugin/common/OperatorPrompts.h"
 #include "plugin/transport/CurlHandles.h"
+#include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetSettings.h"
 #include "plugin/transport/TTransferWatch.h"
 
@@ -80,9 +81,9 @@ public:
     virtual bool AttemptConnect();
     /// Closes the request, the connection and the client handle, in this order.
     virtual void CloseHandles();
-    /// Checks and splits the URL, reads the CA file (a failure there gives INET_ERR_CONNECT with
-    /// the last platform error naming CAFILE), opens the client with the time-outs and proxy
-    /// settings. 0 or a transfer code.
+    /// Checks and splits the URL, looks at the CA file (one that is not a regular file within its
+    /// limit gives INET_ERR_CONNECT with the last platform error naming CAFILE), opens the client
+    /// with the time-outs and proxy settings. 0 or a transfer code.
     virtual int Connect();
     /// Adds "name: value" to the open request; 0 when no request is open, else 1 (0 when memory
     /// runs out).
@@ -103,6 +104,12 @@ public:
     void SetVerb(const std::string& verb);
     /// The operator's certificate, offered when the server asks for one (not owned; may be null).
     void SetClientCertificate(const TOperatorCertificate* certificate);
+    /// The run's session whose kept connection this exchange may use and leave open (not owned;
+    /// null: a connection of its own, closed at the end). Set before Connect.
+    void SetExchangeSession(TExchangeSession* session);
+    /// True when the last send passed a certificate check only because the operator accepted
+    /// the certificate; a connection that needed that is not kept for the next exchange.
+    bool UsedCertificateException() const { return m_usedCertificateException; }
 
     /// Moves the body of the last answer into `buffer` (appending). 0 or INET_ERR_READ.
     int ReadAnswer(std::vector<char>& buffer);
@@ -148,10 +155,9 @@ private:
     }
     /// A callback failed: the send ends, and the exchange fails with `error` (the first one).
     void CallbackFailed(uint32_t error, const char* detail) noexcept;
-    /// Reads the CA file (HTTP/CAFILE) into m_caCertificates; false with the last platform error
-    /// naming the setting when it is not a readable regular file within its limit or holds no
-    /// certificate.
-    bool ReadCaFile();
+    /// Looks at the CA file (HTTP/CAFILE) without opening it; false with the last platform error
+    /// naming the setting when it is not there, not a regular file, or over its limit.
+    bool CheckCaFile();
     bool OpenRequest();
     void CloseRequest();
     /// SendRequest without touching the thread's last error: the failure that ends the exchange,
@@ -186,6 +192,11 @@ private:
     uint16_t m_port = 0;
     std::string m_verb = "POST";
     const TOperatorCertificate* m_clientCertificate = nullptr;
+    TExchangeSession* m_session = nullptr;
+    /// What the TLS callbacks read: this transfer's own slot, or the session's.
+    TTlsOwner m_ownTlsOwner;
+    TTlsOwner* m_tlsOwner = &m_ownTlsOwner;
+    bool m_usedCertificateException = false;
 
     // The "handles": the client (easy handle), the connection and the open request.
     TCurlEasy m_curl;
@@ -216,7 +227,6 @@ private:
     bool m_aborted = false;
     TServerCertificateInfo m_serverCertificate;
     std::set<std::string> m_acceptedCertificates;
-    std::vector<X509Ptr> m_caCertificates; ///< of the CA file, read by Connect
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 
     // The answer of the last send: its body, and the failure that cut the body short.

@@ -12,6 +12,7 @@
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/TOperatorCertificate.h"
+#include "plugin/transport/TTrustStores.h"
 
 namespace quendel {
 
@@ -27,27 +28,41 @@ int SslContextIndex()
 
 CURLcode TInetTransferTls::OnSslContext(CURL* curl, void* sslContext, void* user)
 {
-    (void)curl;
     auto* t = static_cast<TInetTransfer*>(user);
     return t->Guarded(CURLE_SSL_CONNECT_ERROR,
-                      [&] { return PrepareContext(*t, static_cast<SSL_CTX*>(sslContext)); });
+                      [&] { return PrepareContext(*t, curl, static_cast<SSL_CTX*>(sslContext)); });
 }
 
-CURLcode TInetTransferTls::PrepareContext(TInetTransfer& t, SSL_CTX* ctx)
+CURLcode TInetTransferTls::PrepareContext(TInetTransfer& transfer, CURL* curl, SSL_CTX* ctx)
 {
-    SSL_CTX_set_ex_data(ctx, SslContextIndex(), &t);
+    TInetTransfer* t = &transfer;
+    // The context lives as long as its connection, which a session may keep for later
+    // exchanges: the callbacks find the transfer in use through the owner slot.
+    SSL_CTX_set_ex_data(ctx, SslContextIndex(), t->m_tlsOwner);
     SSL_CTX_set_client_cert_cb(ctx, OnClientCertificate);
-    if (t.m_relaxed)
+    if (t->m_relaxed)
         return CURLE_OK;
-    // The system's trust store (loaded by libcurl) plus the certificates of the CA file, read by
-    // Connect.
-    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-    for (const X509Ptr& certificate : t.m_caCertificates)
-        X509_STORE_add_cert(store, certificate.get());
-    ERR_clear_error(); // a certificate the store has already is no failure
+    // The system's trust store plus the configured CA file: one store per file for the process,
+    // in place of the one libcurl made for this connection (its hashed system folder and its
+    // verification flags are carried over).
+    if (!t->caFile.empty()) {
+        char* systemFolder = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_CAPATH, &systemFolder);
+        std::string error;
+        X509StorePtr store = TTrustStores::Process().Get(
+            t->caFile, systemFolder != nullptr ? systemFolder : "",
+            X509_STORE_get0_param(SSL_CTX_get_cert_store(ctx)), error);
+        if (!store) {
+            // Connect looked at the file already; what is wrong with it now fails the exchange.
+            const std::string detail = "CAFILE '" + t->caFile + "' " + error;
+            t->CallbackFailed(ERROR_INVALID_DATA, detail.c_str());
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+        SSL_CTX_set1_cert_store(ctx, store.get());
+    }
     // The name is checked by OpenSSL so that a mismatch reaches OnVerify like the other
     // certificate errors (and can be shown and accepted).
-    std::string host = t.m_host;
+    std::string host = t->m_host;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
     X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
@@ -62,9 +77,11 @@ CURLcode TInetTransferTls::PrepareContext(TInetTransfer& t, SSL_CTX* ctx)
 
 TInetTransfer* TInetTransferTls::TransferOf(SSL* ssl)
 {
-    return ssl == nullptr ? nullptr
-                          : static_cast<TInetTransfer*>(
-                                SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslContextIndex()));
+    if (ssl == nullptr)
+        return nullptr;
+    const auto* owner =
+        static_cast<const TTlsOwner*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslContextIndex()));
+    return owner != nullptr ? owner->transfer : nullptr;
 }
 
 int TInetTransferTls::OnVerify(int preverifyOk, X509_STORE_CTX* store)
@@ -77,9 +94,10 @@ int TInetTransferTls::OnVerify(int preverifyOk, X509_STORE_CTX* store)
     return t->Guarded(0, [&] { return Verify(*t, preverifyOk, store); });
 }
 
-int TInetTransferTls::Verify(TInetTransfer& t, int preverifyOk, X509_STORE_CTX* store)
+int TInetTransferTls::Verify(TInetTransfer& transfer, int preverifyOk, X509_STORE_CTX* store)
 {
-    TServerCertificateInfo& info = t.m_serverCertificate;
+    TInetTransfer* t = &transfer;
+    TServerCertificateInfo& info = t->m_serverCertificate;
     const X509* leaf = X509_STORE_CTX_get0_cert(store);
     if (info.sha256.empty())
         DescribeCertificate(leaf, info);
@@ -89,9 +107,10 @@ int TInetTransferTls::Verify(TInetTransfer& t, int preverifyOk, X509_STORE_CTX* 
     }
     const int error = X509_STORE_CTX_get_error(store);
     const bool accepted = IsAcceptableCertificateError(WinInetErrorFromVerify(error)) &&
-                          (t.m_acceptedCertificates.count(info.sha256) != 0 ||
+                          (t->m_acceptedCertificates.count(info.sha256) != 0 ||
                            IsCertificateAcceptedInRun(info.sha256));
     if (accepted) {
+        t->m_usedCertificateException = true;
         if (info.errors.empty())
             X509_STORE_CTX_set_error(store, X509_V_OK);
     } else if (std::find(info.errors.begin(), info.errors.end(), error) == info.errors.end()) {
@@ -109,10 +128,11 @@ int TInetTransferTls::OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey
     return t->Guarded(0, [&] { return OfferCertificate(*t, x509, pkey); });
 }
 
-int TInetTransferTls::OfferCertificate(TInetTransfer& t, X509** x509, EVP_PKEY** pkey)
+int TInetTransferTls::OfferCertificate(TInetTransfer& transfer, X509** x509, EVP_PKEY** pkey)
 {
-    t.m_clientCertAsked = true;
-    const TOperatorCertificate* operatorCert = t.m_clientCertificate;
+    TInetTransfer* t = &transfer;
+    t->m_clientCertAsked = true;
+    const TOperatorCertificate* operatorCert = t->m_clientCertificate;
     if (operatorCert == nullptr || operatorCert->CertificatePem().empty() ||
         operatorCert->PrivateKeyPem().empty())
         return 0;
@@ -125,10 +145,10 @@ int TInetTransferTls::OfferCertificate(TInetTransfer& t, X509** x509, EVP_PKEY**
                           : nullptr);
     if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
         ERR_clear_error();
-        t.m_clientCertUnusable = true; // logged after the send
+        t->m_clientCertUnusable = true; // logged after the send
         return 0;
     }
-    t.m_clientCertOffered = true;
+    t->m_clientCertOffered = true;
     *x509 = cert.release(); // OpenSSL takes both
     *pkey = key.release();
     return 1;

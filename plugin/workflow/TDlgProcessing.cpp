@@ -150,9 +150,9 @@ TDlgProcessing::TDlgProcessing(QWidget* parent) : QDialog(parent)
     connect(m_cancelActivation, &QPushButton::clicked, this, &TDlgProcessing::OnCancelActivation);
     connect(m_cancel, &QPushButton::clicked, this, &TDlgProcessing::reject);
 
-    // One tick a second while the dialog polls, for the countdown only.
+    // While the dialog polls, the countdown is shown again when its text changes, no sooner.
     m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(1000);
+    m_progressTimer->setSingleShot(true);
     connect(m_progressTimer, &QTimer::timeout, this, &TDlgProcessing::UpdateProgressLine);
 
     setFixedSize(du.X(403), du.Y(131));
@@ -161,6 +161,9 @@ TDlgProcessing::TDlgProcessing(QWidget* parent) : QDialog(parent)
 TDlgProcessing::~TDlgProcessing()
 {
     StopTimer();
+    // The connection of these polls is not kept for a later run.
+    if (m_sharedConnection)
+        ExchangeEngine().ResetRunSession();
 }
 
 void TDlgProcessing::SetPeriod(unsigned milliseconds)
@@ -267,7 +270,6 @@ void TDlgProcessing::InitDialog()
     // Qt timers take an int; a longer period waits as long as a timer can.
     m_timer = startTimer(static_cast<int>(std::min<unsigned>(m_session.Period(), INT_MAX)));
     m_session.Start();
-    m_progressTimer->start();
     UpdateProgressLine();
 }
 
@@ -282,14 +284,14 @@ void TDlgProcessing::timerEvent(QTimerEvent* event)
 void TDlgProcessing::StopTimer()
 {
     m_session.StopPolling();
-    if (m_timer != 0) {
+    const bool polling = m_timer != 0;
+    if (polling) {
         killTimer(m_timer);
         m_timer = 0;
     }
-    if (m_progressTimer->isActive()) {
-        m_progressTimer->stop();
+    m_progressTimer->stop();
+    if (polling)
         UpdateProgressLine();
-    }
 }
 
 int TDlgProcessing::CallGetReq(TGetReqResult& answer, std::string& errorText)
@@ -297,6 +299,9 @@ int TDlgProcessing::CallGetReq(TGetReqResult& answer, std::string& errorText)
     if (m_getReqCall)
         return m_getReqCall(m_requestNumber, answer, errorText);
     TRaMssClient client;
+    // The polls go over the connection the engine keeps for them while the server keeps it.
+    client.SetExchangeSession(&ExchangeEngine().RunSession());
+    m_sharedConnection = true;
     return client.GetReq(m_settings, m_requestNumber, m_languageCode, m_certificate.get(), answer,
                          errorText);
 }
@@ -400,6 +405,11 @@ void TDlgProcessing::reject()
 void TDlgProcessing::UpdateProgressLine()
 {
     m_progress->setText(FromStd(m_session.ProgressLine()));
+    // Shown again when its text changes, no sooner: under X11 a repaint costs the host a few
+    // wake-ups.
+    const long long changeMs = m_session.MsUntilProgressChanges();
+    if (m_timer != 0 && changeMs >= 0)
+        m_progressTimer->start(static_cast<int>(std::min<long long>(changeMs, INT_MAX)));
 }
 
 void TDlgProcessing::ShowStateText(const std::string& text)

@@ -156,8 +156,9 @@ private:
     int m_timer = 0;
     bool m_initialised = false;
     bool m_closing = false; ///< Esc, Cancel or closing the window came during the exchange
+    bool m_sharedConnection = false; ///< a GetReq used the engine's connection for the polls
 
-    QTimer* m_progressTimer = nullptr; ///< one tick a second for the countdown
+    QTimer* m_progressTimer = nullptr; ///< fires when the countdown's text changes
 
     // Controls.
     QGroupBox* m_group = nullptr;

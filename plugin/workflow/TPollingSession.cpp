@@ -228,13 +228,28 @@ std::string TPollingSession::ContinueQuestion() const
            LoadPluginString(IDS_ASK_CONTINUE_POLLING);
 }
 
+long long TPollingSession::MsToNextCheck() const
+{
+    const long long elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Now() - m_lastTick).count();
+    return std::max<long long>(0, static_cast<long long>(m_period) - elapsedMs);
+}
+
 long long TPollingSession::SecondsToNextCheck() const
 {
-    using std::chrono::milliseconds;
-    const long long elapsedMs =
-        std::chrono::duration_cast<milliseconds>(Now() - m_lastTick).count();
-    const long long leftMs = static_cast<long long>(m_period) - elapsedMs;
-    return std::clamp<long long>((leftMs + 999) / 1000, 0, static_cast<long long>(m_period / 1000));
+    const long long steps = (MsToNextCheck() + PROGRESS_STEP_MS - 1) / PROGRESS_STEP_MS;
+    return std::min<long long>(steps * PROGRESS_STEP_MS / 1000, m_period / 1000);
+}
+
+long long TPollingSession::MsUntilProgressChanges() const
+{
+    if (!m_polling || m_exchanging)
+        return -1;
+    const long long leftMs = MsToNextCheck();
+    if (leftMs == 0)
+        return -1;
+    const long long steps = (leftMs + PROGRESS_STEP_MS - 1) / PROGRESS_STEP_MS;
+    return leftMs - (steps - 1) * PROGRESS_STEP_MS + 1;
 }
 
 std::string TPollingSession::ProgressLine() const

@@ -47,6 +47,9 @@ public:
 
     static constexpr unsigned DEFAULT_PERIOD_MS = 20000;
     static constexpr unsigned MIN_PERIOD_MS = 1000;
+    /// The countdown of the progress line moves in steps of this many milliseconds: under X11
+    /// each repaint of the line costs the host a few wake-ups.
+    static constexpr long long PROGRESS_STEP_MS = 5000;
 
     /// `clock` null: the system clock.
     explicit TPollingSession(TClock clock = {});
@@ -106,11 +109,16 @@ public:
     /// The progress line: the local time of the last answer and the seconds to the next check,
     /// or that a check is running, in the plug-in language.
     std::string ProgressLine() const;
-    /// Whole seconds (rounded up) until the next check is due, between 0 and the period.
+    /// The seconds until the next check is due, rounded up to a whole step of the countdown,
+    /// between 0 and the period.
     long long SecondsToNextCheck() const;
+    /// Milliseconds until the countdown's text changes; -1 while it does not count down.
+    long long MsUntilProgressChanges() const;
 
 private:
     TTimePoint Now() const;
+    /// Milliseconds until the next check is due, at least 0.
+    long long MsToNextCheck() const;
 
     TClock m_clock;
     unsigned m_period = DEFAULT_PERIOD_MS;

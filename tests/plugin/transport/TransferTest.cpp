@@ -830,10 +830,13 @@ struct CaFileRow
     /// Makes the CA file in `dir` and returns its path.
     std::function<std::string(const fs::path& dir)> make;
     const char* problem;
+    int code;
+    bool connects; ///< the file is found wanting only when the TLS context is set up
 };
 
-// A CA file that cannot be read as a CA file fails the exchange before any connection, naming the
-// setting; a FIFO, which would block a reader for good, above all.
+// A CA file that cannot be read as a CA file fails the exchange at once, naming the setting, and
+// before any connection unless it takes reading it to tell; a FIFO, which would block a reader
+// for good, above all.
 TEST_F(TransferTest, CaFileThatIsNoReadableCaFileFailsAtOnceNamingTheSetting)
 {
     TInetSettings settings = StartSimulator();
@@ -845,15 +848,15 @@ TEST_F(TransferTest, CaFileThatIsNoReadableCaFileFailsAtOnceNamingTheSetting)
              EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
              return path;
          },
-         "is not a regular file"},
+         "is not a regular file", 133, false},
         {"a folder",
          [](const fs::path& d) {
              fs::create_directory(d / "folder.pem");
              return (d / "folder.pem").string();
          },
-         "is not a regular file"},
+         "is not a regular file", 133, false},
         {"missing", [](const fs::path& d) { return (d / "missing.pem").string(); },
-         "does not exist"},
+         "does not exist", 133, false},
         {"larger than the limit",
          [](const fs::path& d) {
              const std::string path = (d / "huge.pem").string();
@@ -861,24 +864,25 @@ TEST_F(TransferTest, CaFileThatIsNoReadableCaFileFailsAtOnceNamingTheSetting)
              fs::resize_file(path, 4u * 1024u * 1024u + 1u);
              return path;
          },
-         "is larger than 4 MiB"},
+         "is larger than 4 MiB", 133, false},
         {"no certificate in it",
          [](const fs::path& d) {
              const std::string path = (d / "text.pem").string();
              std::ofstream(path) << "not a certificate\n";
              return path;
          },
-         "holds no certificate"},
+         "holds no certificate that can be read", 131, true},
     };
     for (const CaFileRow& row : rows) {
         SCOPED_TRACE(row.name);
         settings.caFile = row.make(dir.Path());
+        const int connections = m_sim->ConnectionCount();
         const Outcome outcome = Exchange(settings);
-        EXPECT_EQ(outcome.code, 133);
+        EXPECT_EQ(outcome.code, row.code);
         EXPECT_THAT(outcome.error, HasSubstr("CAFILE '" + settings.caFile + "' " + row.problem));
-        EXPECT_TRUE(m_host.Logged("CAFILE '" + settings.caFile + "' " + row.problem));
+        EXPECT_EQ(m_sim->ConnectionCount() > connections, row.connects);
+        EXPECT_TRUE(m_sim->Requests().empty()) << "nothing was sent";
     }
-    EXPECT_EQ(m_sim->ConnectionCount(), 0);
 }
 
 // With debug logging, a message goes whole into its dump file and the log gets one line for it,

@@ -14,6 +14,7 @@ quendel_add_gtest(plugin_exchange_engine_test
 
 quendel_add_gtest(plugin_transfer_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ExchangeSessionTest.cpp
   LIBS quendel_net mss_simulator
   LABELS transport)
 

@@ -25,6 +25,7 @@
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/HttpsConnect.h"
 #include "plugin/transport/TExchangeEngine.h"
+#include "plugin/transport/TExchangeSession.h"
 #include "plugin/ui/QtEngineWaiter.h"
 #include "tests/support/StallMonitor.h"
 #include "tools/mss-simulator/MssSimulator.h"
@@ -97,11 +98,11 @@ double CpuSeconds(clockid_t clock)
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-TOutcome Exchange(const TInetSettings& settings)
+TOutcome Exchange(const TInetSettings& settings, TExchangeSession* session = nullptr)
 {
     TOutcome outcome;
-    outcome.code =
-        HttpsConnect(settings, "GetReq", GetReqMessage(), outcome.response, nullptr, outcome.error);
+    outcome.code = HttpsConnect(settings, "GetReq", GetReqMessage(), outcome.response, nullptr,
+                                outcome.error, session);
     return outcome;
 }
 
@@ -315,6 +316,20 @@ private slots:
         worker.join();
         QCOMPARE(outcome.code, 0);
         QVERIFY(!outcome.response.empty());
+    }
+
+    void keptConnectionServesTheLoopAndOtherThreadsInTurn()
+    {
+        TExchangeSession session;
+        QCOMPARE(Exchange(m_settings, &session).code, 0);
+        TOutcome onWorker;
+        std::thread worker([&] { onWorker = Exchange(m_settings, &session); });
+        worker.join();
+        QCOMPARE(onWorker.code, 0);
+        const TOutcome last = Exchange(m_settings, &session);
+        QCOMPARE(last.code, 0);
+        QVERIFY(!last.response.empty());
+        QCOMPARE(m_sim->ConnectionCount(), 1);
     }
 
 private:

@@ -1,6 +1,6 @@
 // The polling session without a window: which ticks send a GetReq, what each outcome decides,
-// the cancel click in each situation, and the countdown and progress line on a clock the test
-// moves by hand.
+// the cancel click in each situation, and the countdown (in steps of 5 s) and progress line on a
+// clock the test moves by hand.
 #include "plugin/workflow/TPollingSession.h"
 
 #include "plugin/common/Catalogue.h"
@@ -182,12 +182,15 @@ TEST_F(PollingSessionTest, ProgressLineFollowsTheClock)
         EXPECT_EQ(s.ProgressLine(), "") << "nothing before the start";
         s.Start();
         seen.push_back(s.ProgressLine());
-        c.AdvanceMs(7001); // 12.999 s left, shown as 13
+        EXPECT_EQ(s.MsUntilProgressChanges(), 5001); // 20 s shown until 15 s are left
+        c.AdvanceMs(7001); // 12.999 s left, shown as the next whole step
         seen.push_back(s.ProgressLine());
+        EXPECT_EQ(s.MsUntilProgressChanges(), 3000);
         c.AdvanceMs(12999);
         ASSERT_TRUE(s.Tick()); // 10:00:20
         s.ExchangeStarted();
         seen.push_back(s.ProgressLine());
+        EXPECT_EQ(s.MsUntilProgressChanges(), -1) << "no countdown while checking";
         c.AdvanceMs(2000);
         s.ExchangeEnded(0, State("STATE_SREQUIREMENT_WAIT_FOR_CERT"), {}); // 10:00:22
         s.Decide();
@@ -197,6 +200,7 @@ TEST_F(PollingSessionTest, ProgressLineFollowsTheClock)
         seen.push_back(s.ProgressLine());
         c.AdvanceMs(5000); // the tick is late: never below 0
         seen.push_back(s.ProgressLine());
+        EXPECT_EQ(s.MsUntilProgressChanges(), -1) << "nothing left to count down";
         ASSERT_TRUE(s.Tick()); // 10:00:44.5
         s.ExchangeStarted();
         seen.push_back(s.ProgressLine());
@@ -209,19 +213,19 @@ TEST_F(PollingSessionTest, ProgressLineFollowsTheClock)
 
         const std::vector<std::string> cs = {
             "Další dotaz na server za 20 s",
-            "Další dotaz na server za 13 s",
+            "Další dotaz na server za 15 s",
             "Probíhá dotaz na server",
-            "Poslední odpověď serveru v 10:00:22, další dotaz za 18 s",
-            "Poslední odpověď serveru v 10:00:22, další dotaz za 1 s",
+            "Poslední odpověď serveru v 10:00:22, další dotaz za 20 s",
+            "Poslední odpověď serveru v 10:00:22, další dotaz za 5 s",
             "Poslední odpověď serveru v 10:00:22, další dotaz za 0 s",
             "Poslední odpověď serveru v 10:00:22, probíhá dotaz",
             "Poslední odpověď serveru v 10:00:45"};
         const std::vector<std::string> en = {
             "Next check with the server in 20 s",
-            "Next check with the server in 13 s",
+            "Next check with the server in 15 s",
             "Checking with the server",
-            "Last answer from the server at 10:00:22, next check in 18 s",
-            "Last answer from the server at 10:00:22, next check in 1 s",
+            "Last answer from the server at 10:00:22, next check in 20 s",
+            "Last answer from the server at 10:00:22, next check in 5 s",
             "Last answer from the server at 10:00:22, next check in 0 s",
             "Last answer from the server at 10:00:22, checking now",
             "Last answer from the server at 10:00:45"};
@@ -237,7 +241,9 @@ TEST_F(PollingSessionTest, ATickSkippedDuringAQuestionStillRestartsTheCountdown)
     clock.AdvanceMs(20000);
     EXPECT_FALSE(s.Tick());
     clock.AdvanceMs(4000);
-    EXPECT_EQ(s.SecondsToNextCheck(), 16);
+    EXPECT_EQ(s.SecondsToNextCheck(), 20) << "16 s left, shown as a whole step";
+    clock.AdvanceMs(2000);
+    EXPECT_EQ(s.SecondsToNextCheck(), 15);
 }
 
 } // namespace

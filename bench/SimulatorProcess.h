@@ -17,6 +17,14 @@ extern char** environ;
 
 namespace bench {
 
+/// The GetReq of the service request that the benchmarks give the simulator
+/// ("--service-request 4711=STATE").
+inline const std::string kGetReq4711 =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Request product_version=\"1.00\" "
+    "product_name=\"Kavisto\"><Header><Type version=\"1\">MssRaCom</Type><SubType>GetReq"
+    "</SubType><AnswerFormat><Language>cs</Language></AnswerFormat></Header><Body><ReqId>"
+    "4711</ReqId></Body></Request></TIVRA>";
+
 class SimulatorProcess
 {
 public:

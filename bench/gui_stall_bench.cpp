@@ -33,12 +33,6 @@ using namespace quendel;
 
 namespace {
 
-const std::string kRequest =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Request product_version=\"1.00\" "
-    "product_name=\"Kavisto\"><Header><Type version=\"1\">MssRaCom</Type><SubType>GetReq"
-    "</SubType><AnswerFormat><Language>cs</Language></AnswerFormat></Header><Body><ReqId>"
-    "4711</ReqId></Body></Request></TIVRA>";
-
 struct TRound
 {
     bool ok = false;
@@ -76,7 +70,7 @@ TRound Measure(const std::function<bool()>& exchange)
 
 bool OurExchange(const TInetSettings& settings)
 {
-    const std::vector<char> request(kRequest.begin(), kRequest.end());
+    const std::vector<char> request(bench::kGetReq4711.begin(), bench::kGetReq4711.end());
     std::vector<char> response;
     std::string error;
     const int code = HttpsConnect(settings, "GetReq", request, response, nullptr, error);
@@ -99,7 +93,7 @@ bool CurlOnGuiThread(const TInetSettings& settings)
     curl_easy_setopt(curl, CURLOPT_URL, settings.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kRequest.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, bench::kGetReq4711.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);

@@ -51,15 +51,9 @@ using namespace quendel;
 
 namespace {
 
-const std::string kRequest =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Request product_version=\"1.00\" "
-    "product_name=\"Kavisto\"><Header><Type version=\"1\">MssRaCom</Type><SubType>GetReq"
-    "</SubType><AnswerFormat><Language>cs</Language></AnswerFormat></Header><Body><ReqId>"
-    "4711</ReqId></Body></Request></TIVRA>";
-
 std::size_t OurExchange(const TInetSettings& settings, TExchangeSession* session = nullptr)
 {
-    const std::vector<char> request(kRequest.begin(), kRequest.end());
+    const std::vector<char> request(bench::kGetReq4711.begin(), bench::kGetReq4711.end());
     std::vector<char> response;
     std::string error;
     if (HttpsConnect(settings, "GetReq", request, response, nullptr, error, session) != 0)
@@ -117,8 +111,8 @@ std::size_t CurlExchange(const TInetSettings& settings, bool sharedStore = false
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kRequest.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(kRequest.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, bench::kGetReq4711.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bench::kGetReq4711.size()));
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
@@ -259,7 +253,7 @@ int main(int argc, char** argv)
         const int fd = mkstemp(pattern);
         if (fd >= 0) {
             close(fd);
-            std::ofstream(pattern, std::ios::binary) << kRequest;
+            std::ofstream(pattern, std::ios::binary) << bench::kGetReq4711;
             std::vector<double> wall;
             std::vector<double> cpu;
             for (int i = 0; i < 5; ++i) {

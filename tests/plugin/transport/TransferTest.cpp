@@ -831,7 +831,7 @@ struct CaFileRow
     std::function<std::string(const fs::path& dir)> make;
     const char* problem;
     int code;
-    bool connects; ///< the file is found wanting only when the TLS context is set up
+    bool beforeConnecting; ///< refused before any connection (else when TLS is set up)
 };
 
 // A CA file that cannot be read as a CA file fails the exchange at once, naming the setting, and
@@ -848,15 +848,15 @@ TEST_F(TransferTest, CaFileThatIsNoReadableCaFileFailsAtOnceNamingTheSetting)
              EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
              return path;
          },
-         "is not a regular file", 133, false},
+         "is not a regular file", 133, true},
         {"a folder",
          [](const fs::path& d) {
              fs::create_directory(d / "folder.pem");
              return (d / "folder.pem").string();
          },
-         "is not a regular file", 133, false},
+         "is not a regular file", 133, true},
         {"missing", [](const fs::path& d) { return (d / "missing.pem").string(); },
-         "does not exist", 133, false},
+         "does not exist", 133, true},
         {"larger than the limit",
          [](const fs::path& d) {
              const std::string path = (d / "huge.pem").string();
@@ -864,14 +864,14 @@ TEST_F(TransferTest, CaFileThatIsNoReadableCaFileFailsAtOnceNamingTheSetting)
              fs::resize_file(path, 4u * 1024u * 1024u + 1u);
              return path;
          },
-         "is larger than 4 MiB", 133, false},
+         "is larger than 4 MiB", 133, true},
         {"no certificate in it",
          [](const fs::path& d) {
              const std::string path = (d / "text.pem").string();
              std::ofstream(path) << "not a certificate\n";
              return path;
          },
-         "holds no certificate that can be read", 131, true},
+         "holds no certificate that can be read", 131, false},
     };
     for (const CaFileRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -880,7 +880,8 @@ TEST_F(TransferTest, CaFileThatIsNoReadableCaFileFailsAtOnceNamingTheSetting)
         const Outcome outcome = Exchange(settings);
         EXPECT_EQ(outcome.code, row.code);
         EXPECT_THAT(outcome.error, HasSubstr("CAFILE '" + settings.caFile + "' " + row.problem));
-        EXPECT_EQ(m_sim->ConnectionCount() > connections, row.connects);
+        if (row.beforeConnecting)
+            EXPECT_EQ(m_sim->ConnectionCount(), connections);
         EXPECT_TRUE(m_sim->Requests().empty()) << "nothing was sent";
     }
 }

@@ -22,6 +22,7 @@
 #include <openssl/x509v3.h>
 
 #include "TestPaths.h"
+#include "platform/OpenSslHandles.h"
 #include "tests/support/TempDir.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
@@ -240,11 +241,6 @@ TEST(MssService, StatesAdvanceByTimeFromTheFirstGetReq)
                                        kStateWaitForCaId));
 }
 
-struct ReqDeleter
-{
-    void operator()(X509_REQ* req) const { X509_REQ_free(req); }
-};
-
 std::string SubjectField(X509_NAME* name, int nid)
 {
     int index = X509_NAME_get_index_by_NID(name, nid, -1);
@@ -266,10 +262,8 @@ TEST(MssService, WaitForCaIdCarriesAPkcs10SignedByItsOwnKeyWithTheSubjectOfUserD
     std::string pem = Select(answer, "/TIVRA/Answer/Body/OK/Request");
     ASSERT_THAT(pem, HasSubstr("-----BEGIN CERTIFICATE REQUEST-----"));
 
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())),
-                                                  BIO_free);
-    std::unique_ptr<X509_REQ, ReqDeleter> req(
-        PEM_read_bio_X509_REQ(bio.get(), nullptr, nullptr, nullptr));
+    BioPtr bio(BIO_new_mem_buf(pem.data(), int(pem.size())));
+    X509ReqPtr req(PEM_read_bio_X509_REQ(bio.get(), nullptr, nullptr, nullptr));
     ASSERT_TRUE(req);
     EVP_PKEY* key = X509_REQ_get0_pubkey(req.get());
     ASSERT_NE(key, nullptr);
@@ -825,7 +819,7 @@ TEST_F(SimulatorServer, EndlessAnswerRunsAsLongAsTheClientReads)
             return reader->received >= 8u * 1024u * 1024u ? 0 : size * count;
         }
     } reader;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    TCHandle<CURL, curl_easy_cleanup> curl(curl_easy_init());
     const std::string body = Request("GetReq", ReqIdBody("1"));
     curl_easy_setopt(curl.get(), CURLOPT_URL, m_sim->Url().c_str());
     curl_easy_setopt(curl.get(), CURLOPT_CAINFO, m_tls.caFile.c_str());
@@ -850,8 +844,7 @@ TEST_F(SimulatorServer, FiniteFieldGroupIsTheOnlyWayToAgreeAKey)
 
     // A TLS client that offers everything gets TLS 1.2 with an ephemeral key in the group.
     const auto handshake = [&](int minVersion, std::string& cipher, int& version, int& dhBits) {
-        std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()),
-                                                              SSL_CTX_free);
+        SslCtxPtr ctx(SSL_CTX_new(TLS_client_method()));
         SSL_CTX_set_min_proto_version(ctx.get(), minVersion);
         SSL_CTX_load_verify_file(ctx.get(), m_tls.caFile.c_str());
         SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
@@ -861,7 +854,7 @@ TEST_F(SimulatorServer, FiniteFieldGroupIsTheOnlyWayToAgreeAKey)
         address.sin_port = htons(m_sim->Port());
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), SSL_free);
+        SslPtr ssl(SSL_new(ctx.get()));
         SSL_set_fd(ssl.get(), fd);
         const bool ok = SSL_connect(ssl.get()) == 1;
         if (ok) {

@@ -24,6 +24,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "platform/FileDescriptor.h"
 #include "tools/mss-simulator/SimCertificates.h"
 
 namespace msssim {
@@ -122,39 +123,6 @@ namespace {
 
 constexpr size_t kMaxHead = 64 * 1024;
 constexpr size_t kMaxBody = 1024 * 1024;
-
-struct SslCtxDeleter
-{
-    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-};
-using SslCtxPtr = std::unique_ptr<SSL_CTX, SslCtxDeleter>;
-
-struct SslDeleter
-{
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-};
-using SslPtr = std::unique_ptr<SSL, SslDeleter>;
-
-/// A socket descriptor that closes itself.
-class FileDescriptor
-{
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { Reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    void Reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 /// SIGPIPE from writing to a connection the client closed must not end the process: the
 /// server's threads block it and get EPIPE instead.
@@ -274,21 +242,20 @@ int VerifyAnyClient(int /*preverifyOk*/, X509_STORE_CTX* /*ctx*/)
 /// `path`; false with `error` when the file or the settings are refused.
 bool UseFiniteFieldGroup(SSL_CTX* ctx, const std::string& path, std::string& error)
 {
-    BIO* bio = BIO_new_file(path.c_str(), "r");
-    EVP_PKEY* group = bio != nullptr ? PEM_read_bio_Parameters(bio, nullptr) : nullptr;
-    BIO_free(bio);
-    if (group == nullptr) {
+    const BioPtr bio(BIO_new_file(path.c_str(), "r"));
+    EvpPkeyPtr group(bio ? PEM_read_bio_Parameters(bio.get(), nullptr) : nullptr);
+    if (!group) {
         error = "cannot read Diffie-Hellman parameters from " + path + ": " + OpenSslErrorText();
         return false;
     }
     if (SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION) != 1 ||
         SSL_CTX_set_cipher_list(ctx, "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384") != 1 ||
-        SSL_CTX_set_dh_auto(ctx, 0) != 1 || SSL_CTX_set0_tmp_dh_pkey(ctx, group) != 1) {
-        EVP_PKEY_free(group);
+        SSL_CTX_set_dh_auto(ctx, 0) != 1 || SSL_CTX_set0_tmp_dh_pkey(ctx, group.get()) != 1) {
         error = "cannot use the Diffie-Hellman parameters of " + path + ": " + OpenSslErrorText();
         return false;
     }
-    return true; // the context owns the group now
+    group.release(); // the context owns it now
+    return true;
 }
 
 } // namespace
@@ -351,7 +318,7 @@ public:
     std::string m_tempDir;
     std::string m_lastError;
 
-    FileDescriptor m_listen;
+    TFileDescriptor m_listen;
     int m_wake[2] = {-1, -1};
     std::thread m_acceptThread;
     std::atomic<bool> m_running{false};

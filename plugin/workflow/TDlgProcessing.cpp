@@ -9,6 +9,7 @@
 #include "plugin/transport/TExchangeEngine.h"
 #include "plugin/transport/TOperatorCertificate.h"
 #include "plugin/ui/QtEngineWaiter.h"
+#include "plugin/workflow/DialogFit.h"
 #include "plugin/workflow/DialogUnits.h"
 
 #include <QFontInfo>
@@ -242,6 +243,15 @@ void TDlgProcessing::InitDialog()
     m_passwordEdit->setAccessibleName(m_passwordLabel->text());
     m_requestNumberEdit->setAccessibleName(m_mssIdLabel->text());
     m_state->setAccessibleName(QStringLiteral("state"));
+
+    // Texts longer than the template's lines wrap, and the dialog grows below them; the state
+    // line gets room for the longest state text at once, so the dialog does not jump later.
+    GrowLabelToFit(*this, *m_instruction);
+    QStringList stateTexts;
+    for (const std::string& text : TPollingSession::StateTexts())
+        stateTexts << FromStd(text);
+    GrowLabelToFit(*this, *m_state, stateTexts);
+    WidenButtonToFit(*m_cancelActivation);
 
     ShowStateText({});
 

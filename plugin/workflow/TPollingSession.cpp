@@ -222,6 +222,14 @@ std::string TPollingSession::StateText() const
     return LoadPluginString(IDS_STATUS_IN_PROGRESS);
 }
 
+std::vector<std::string> TPollingSession::StateTexts()
+{
+    std::vector<std::string> texts{LoadPluginString(IDS_STATUS_IN_PROGRESS)};
+    for (const TStateText& entry : STATE_TEXTS)
+        texts.push_back(LoadPluginString(entry.textId));
+    return texts;
+}
+
 std::string TPollingSession::ContinueQuestion() const
 {
     return ErrorMessageText(RC_MSS_COMMUNICATION, false) + "\n\n" + m_errorText + "\n\n" +

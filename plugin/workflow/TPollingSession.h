@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quendel {
 
@@ -104,6 +105,8 @@ public:
 
     /// The state line for the last answer's state in the plug-in language.
     std::string StateText() const;
+    /// Every text of the state line for a state (the default first), in the plug-in language.
+    static std::vector<std::string> StateTexts();
     /// The question after a connection failure: the text for code 120, the error text and 33027.
     std::string ContinueQuestion() const;
     /// The progress line: the local time of the last answer and the seconds to the next check,

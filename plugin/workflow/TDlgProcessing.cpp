@@ -357,8 +357,12 @@ void TDlgProcessing::GetReq()
         // Esc, Cancel or closing the window during the exchange: the dialog is ending already.
         if (m_closing)
             return;
-        if (m_session.TakeCancelQuestion() && ConfirmEndProcessing())
-            after = TAfterStep::Reject;
+        if (m_session.TakeCancelQuestion()) {
+            if (ConfirmEndProcessing())
+                after = TAfterStep::Reject;
+            else if (ResultCode() == RC_CANCELLED)
+                ShowStateText({}); // the polling goes on from the last state, shown at once
+        }
         // An exchange stopped for the cancel question has nothing to evaluate; one that ended
         // before the stop reached it is evaluated as usual when the operator goes on.
         if (after == TAfterStep::KeepPolling && ResultCode() != RC_CANCELLED)

@@ -106,6 +106,9 @@ Fault Fault::Paused(std::chrono::milliseconds pause, std::size_t firstBytes)
     fault.kind = Kind::PausedAnswer;
     fault.delay = pause;
     fault.bytes = firstBytes;
+    return fault;
+}
+
 Fault Fault::Endless(std::uint64_t bytes)
 {
     Fault fault;

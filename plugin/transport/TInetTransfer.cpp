@@ -160,6 +160,8 @@ struct TInetTransferCallbacks
             };
             if (StartsWithNoCaseAscii(line, "WWW-Authenticate:"))
                 (t->m_pendingServerChallenge += value("WWW-Authenticate:")) += '\n';
+            else if (StartsWithNoCaseAscii(line, "Date:"))
+                t->m_facts.date = value("Date:");
             else if (StartsWithNoCaseAscii(line, "Proxy-Authenticate:"))
                 (t->m_pendingProxyChallenge += value("Proxy-Authenticate:")) += '\n';
         }
@@ -196,6 +198,8 @@ struct TInetTransferCallbacks
         SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
         SSL_CTX_set_ex_data(ctx, SslContextIndex(), t);
         SSL_CTX_set_client_cert_cb(ctx, OnClientCertificate);
+        if (t->observer != nullptr)
+            SSL_CTX_set_info_callback(ctx, OnSslInfo);
         if (t->m_relaxed)
             return CURLE_OK;
         // The system's trust store (loaded by libcurl) plus the configured CA file.
@@ -257,6 +261,19 @@ struct TInetTransferCallbacks
         return 1;
     }
 
+    /// Notes the protocol, cipher and server certificate of a completed handshake for the observer.
+    static void OnSslInfo(const SSL* ssl, int where, int ret)
+    {
+        (void)ret;
+        TInetTransfer* t = TransferOf(const_cast<SSL*>(ssl));
+        if (t == nullptr || (where & SSL_CB_HANDSHAKE_DONE) == 0)
+            return;
+        t->m_facts.tlsVersion = SSL_get_version(ssl);
+        t->m_facts.tlsCipher = SSL_get_cipher_name(ssl);
+        X509Ptr peer(SSL_get1_peer_certificate(ssl));
+        DescribeCertificate(peer.get(), t->m_facts.peerCertificate);
+    }
+
     /// Offers the operator's certificate, and only when the server asks for one.
     static int OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey)
     {
@@ -315,11 +332,11 @@ void TInetTransfer::CloseHandles()
     m_curl.reset();
 }
 
-std::string TInetTransfer::ProxyForScheme() const
+std::string ProxyForScheme(const std::string& proxy, bool secure)
 {
     // The proxy text may name one proxy for all ("host:port") or one per scheme
     // ("http=host:port https=host:port"), separated by blanks or semicolons.
-    const std::string wanted = m_secure ? "https" : "http";
+    const std::string wanted = secure ? "https" : "http";
     std::string general;
     size_t pos = 0;
     while (pos < proxy.size()) {
@@ -339,6 +356,11 @@ std::string TInetTransfer::ProxyForScheme() const
         }
     }
     return general;
+}
+
+std::string TInetTransfer::ProxyForScheme() const
+{
+    return quendel::ProxyForScheme(proxy, m_secure);
 }
 
 int TInetTransfer::Connect()
@@ -559,6 +581,7 @@ bool TInetTransfer::Send()
     m_answer.clear();
     m_answerError = 0;
     m_answerErrorDetail.clear();
+    m_facts = TSendFacts();
 
     m_watch.StartSend(NowMs());
     const CURLcode code =
@@ -577,6 +600,9 @@ bool TInetTransfer::Send()
         detail = m_watch.Describe(m_watch.Reached());
     if (m_aborted)
         detail = "stopped by the operator";
+
+    if (observer != nullptr)
+        TellObserver(code);
 
     if (m_headersComplete) {
         // An answer arrived; a failure after its headers is a failure to read the body.
@@ -599,6 +625,30 @@ bool TInetTransfer::Send()
     SetLastPlatformErrorDetail(detail);
     LogDebug("TInetTransfer::SendRequest() send failed: %u (%s)", error, detail.c_str());
     return false;
+}
+
+void TInetTransfer::TellObserver(CURLcode code)
+{
+    CURL* curl = m_curl.get();
+    char* text = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &text) == CURLE_OK && text != nullptr)
+        m_facts.primaryIp = text;
+    curl_easy_getinfo(curl, CURLINFO_PRIMARY_PORT, &m_facts.primaryPort);
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &m_facts.proxyStatus);
+    m_facts.failedCertificate = m_serverCertificate;
+    m_facts.clientCertificateAsked = m_clientCertAsked;
+    m_facts.clientCertificateOffered = m_clientCertOffered;
+    m_facts.serverChallenge = m_pendingServerChallenge;
+    if (m_headersComplete) {
+        m_facts.httpStatus = m_statusSeen;
+        text = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &text) == CURLE_OK && text != nullptr)
+            m_facts.contentType = text;
+    } else {
+        m_facts.error = FailureError(code == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : code);
+        m_facts.errorDetail = m_errorBuffer[0] != '\0' ? m_errorBuffer : curl_easy_strerror(code);
+    }
+    observer->OnSend(m_facts);
 }
 
 int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<char>& response,

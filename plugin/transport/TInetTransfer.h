@@ -44,8 +44,39 @@ struct TServerCertificateInfo
     std::string notBefore;
     std::string notAfter;
     std::string sha256; ///< fingerprint, upper-case hex pairs separated by ':'
+    int64_t notAfterTime = 0; ///< end of the validity, seconds since 1970 (UTC)
     /// OpenSSL verification errors (X509_V_ERR_*) that were not accepted.
     std::vector<int> errors;
+};
+
+/// What one send of an exchange saw, for a caller that needs more than the transfer code.
+struct TSendFacts
+{
+    std::string primaryIp; ///< address connected to (the proxy's with a proxy)
+    long primaryPort = 0;
+    long proxyStatus = 0;   ///< the proxy's answer to CONNECT; 0 without a tunnel
+    std::string tlsVersion; ///< e.g. "TLSv1.3"; empty when no handshake was completed
+    std::string tlsCipher;
+    /// The server certificate of a completed handshake (without `errors`).
+    TServerCertificateInfo peerCertificate;
+    /// The server certificate of a handshake that failed its checks, with the failed checks.
+    TServerCertificateInfo failedCertificate;
+    bool clientCertificateAsked = false;
+    bool clientCertificateOffered = false;
+    long httpStatus = 0; ///< 0 when no answer arrived
+    std::string contentType;
+    std::string date;           ///< the answer's Date header
+    std::string serverChallenge; ///< WWW-Authenticate values, one a line
+    uint32_t error = 0;         ///< WinINet number of a send without answer (0: answered)
+    std::string errorDetail;
+};
+
+/// Told of every send of an exchange, on the thread that runs it.
+class ITransferObserver
+{
+public:
+    virtual ~ITransferObserver() = default;
+    virtual void OnSend(const TSendFacts& facts) = 0;
 };
 
 class TInetTransfer : public TInetSettings
@@ -115,6 +146,8 @@ private:
     /// writable): false once the operator stopped the exchange or a limit of the watch was reached.
     bool KeepGoing(bool stirred);
     uint32_t FailureError(CURLcode code) const;
+    /// Hands what the send saw (m_facts and the handle's information) to the observer.
+    void TellObserver(CURLcode code);
     void ApplyServerCredentials();
     void ApplyProxyCredentials();
     std::string ProxyForScheme() const;
@@ -159,6 +192,7 @@ private:
     TTransferWatch m_watch{0};
     bool m_aborted = false;
     TServerCertificateInfo m_serverCertificate;
+    TSendFacts m_facts; // for the observer
     std::set<std::string> m_acceptedCertificates;
     std::string m_caFileError;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
@@ -168,6 +202,10 @@ private:
     uint32_t m_answerError = 0;
     std::string m_answerErrorDetail;
 };
+
+/// The proxy for a scheme from the PROXY text, which names one proxy for all ("host:port") or
+/// one per scheme ("http=host:port https=host:port", blanks or semicolons between).
+std::string ProxyForScheme(const std::string& proxy, bool secure);
 
 /// Stops the exchange in flight on this thread (the operator pressed Esc or Cancel): its send ends
 /// at once, no further send is made, and SendRequest returns INET_ERR_ABORTED. Called from the

@@ -340,7 +340,7 @@ bool MssSimulator::Impl::MakeTls()
             CertificateSpec caSpec;
             caSpec.commonName = "MSS Simulator Test CA";
             caSpec.isCa = true;
-            caSpec.notAfter = std::chrono::hours(24 * 30);
+            caSpec.notAfter = std::chrono::hours(24 * 3650);
             m_ca = IssueCertificate(caSpec, nullptr, error);
             if (!m_ca.certificate) {
                 m_lastError = error;
@@ -357,9 +357,12 @@ bool MssSimulator::Impl::MakeTls()
             spec.dnsNames = {"localhost"};
             spec.ipAddresses = {"127.0.0.1", "::1"};
         }
+        spec.notAfter = std::chrono::hours(24 * 365);
         if (m_options.certificateProfile == CertificateProfile::Expired) {
             spec.notBefore = std::chrono::hours(-48);
             spec.notAfter = std::chrono::hours(-24);
+        } else if (m_options.certificateProfile == CertificateProfile::ExpiresSoon) {
+            spec.notAfter = std::chrono::hours(24 * 10);
         }
         server = IssueCertificate(spec, &m_ca, error);
         if (!server.certificate) {
@@ -657,12 +660,22 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
     std::string line =
         http.method + " " + http.target + " " + (record.command.empty() ? "-" : record.command);
 
-    auto answer = [&](int status, const HttpHeaders& headers, const std::string& body) {
+    const HttpHeaders date{{"Date", HttpDate(std::chrono::system_clock::now() +
+                                             m_options.clockOffset)}};
+    auto answer = [&](int status, HttpHeaders headers, const std::string& body) {
         Log(line + " -> " + std::to_string(status));
+        headers.insert(headers.begin(), date.begin(), date.end());
         channel.Write(BuildHttpResponse(http.version, status, headers, body));
         channel.Close();
     };
     const HttpHeaders xml{{"Content-Type", "text/xml; charset=utf-8"}};
+
+    if (m_options.plainPage) {
+        answer(200, {{"Content-Type", "text/html; charset=utf-8"}},
+               "<!DOCTYPE html>\n<html><head><title>Welcome</title></head>"
+               "<body><p>It works.</p></body></html>\n");
+        return;
+    }
 
     if (fault) {
         switch (fault->kind) {

@@ -4,6 +4,7 @@
 
 #include "platform/AsciiText.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,9 @@ const char* ReasonPhrase(int status);
 /// A complete answer with Content-Length and Connection: close.
 std::string BuildHttpResponse(const std::string& version, int status, const HttpHeaders& headers,
                               const std::string& body);
+
+/// The time in the form of an HTTP Date header (IMF-fixdate, GMT).
+std::string HttpDate(std::chrono::system_clock::time_point time);
 
 /// Decodes standard base64; false on invalid input.
 bool DecodeBase64(std::string_view text, std::string& out);

@@ -114,6 +114,7 @@ enum class TCheckText
     // Application.
     AppServerAnswered,
     AppNoError,
+    AppQuestion,
     AppNotMss,
     AppExchangeFailed,
     // Clock.

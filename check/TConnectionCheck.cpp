@@ -830,8 +830,7 @@ bool TCheckRun::Tls()
     if (done != nullptr) {
         const TServerCertificateInfo& info = done->peerCertificate;
         step.status = TCheckStatus::Ok;
-        step.cause = Text(TCheckText::TlsOk,
-                          {done->tlsVersion, done->tlsCipher, m_server.host, info.notAfter});
+        step.cause = Text(TCheckText::TlsOk, {done->tlsVersion, done->tlsCipher, m_server.host});
         step.details.push_back(m_in.inet.caFile.empty()
                                    ? Text(TCheckText::TlsChainSystem)
                                    : Text(TCheckText::TlsChainCaFile, {m_in.inet.caFile}));
@@ -976,15 +975,15 @@ void TCheckRun::Application()
 {
     TCheckStep& step = m_report.Add(TCheckStepId::Application);
     const TExchange& exchange = Used();
+    step.details.push_back(Text(TCheckText::AppQuestion, {CHECK_REQUEST_ID}));
     if (exchange.result == RC_SERVER_REFUSED) {
         step.status = TCheckStatus::Ok;
-        step.cause = Text(TCheckText::AppServerAnswered,
-                          {CHECK_REQUEST_ID, exchange.answerInfo.ServerErrorText()});
+        step.cause = Text(TCheckText::AppServerAnswered, {exchange.answerInfo.ServerErrorText()});
         return;
     }
     if (exchange.result == RC_OK) {
         step.status = TCheckStatus::Warning;
-        step.cause = Text(TCheckText::AppNoError, {CHECK_REQUEST_ID, exchange.state.State});
+        step.cause = Text(TCheckText::AppNoError, {exchange.state.State});
         step.settings = {kUrlKey};
         return;
     }

@@ -1,5 +1,7 @@
 #include "host/CHostMainWindow.h"
 
+#include "host/CCheckConnectionWindow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -96,8 +98,13 @@ CHostMainWindow::CHostMainWindow(const HostOptions& options, QWidget* parent)
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
+    m_checkAction = new QAction(QStringLiteral("Check &connection…"), this);
+    m_checkAction->setObjectName(QStringLiteral("checkConnectionAction"));
+    connect(m_checkAction, &QAction::triggered, this, &CHostMainWindow::OnCheckConnection);
+
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&Request"));
     fileMenu->addAction(m_generateAction);
+    fileMenu->addAction(m_checkAction);
     fileMenu->addSeparator();
     fileMenu->addAction(quit);
     QToolBar* toolBar = addToolBar(QStringLiteral("Request"));
@@ -106,6 +113,16 @@ CHostMainWindow::CHostMainWindow(const HostOptions& options, QWidget* parent)
 
     statusBar();
     resize(1000, 640);
+}
+
+void CHostMainWindow::OnCheckConnection()
+{
+    if (m_checkWindow == nullptr)
+        m_checkWindow = new CCheckConnectionWindow(m_options.configPath, m_options.certificateFile,
+                                                   m_options.keyFile, this);
+    m_checkWindow->show();
+    m_checkWindow->raise();
+    m_checkWindow->Start();
 }
 
 CHostMainWindow::~CHostMainWindow()

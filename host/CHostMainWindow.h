@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+class CCheckConnectionWindow;
 class QAction;
 class QLabel;
 class QPlainTextEdit;
@@ -41,9 +42,14 @@ public:
     QPlainTextEdit* LogPane() const { return m_log; }
     QPlainTextEdit* RequestView() const { return m_request; }
     QAction* GenerateAction() const { return m_generateAction; }
+    QAction* CheckConnectionAction() const { return m_checkAction; }
+    /// The connection check's window, once the action opened it.
+    CCheckConnectionWindow* CheckWindow() const { return m_checkWindow; }
 
 private slots:
     void OnGenerate();
+    /// Opens the connection check's window and runs the check on the configuration.
+    void OnCheckConnection();
 
 private:
     void ShowRequestFile(const QString& path);
@@ -55,6 +61,8 @@ private:
     QPlainTextEdit* m_request = nullptr;
     QLabel* m_result = nullptr;
     QAction* m_generateAction = nullptr;
+    QAction* m_checkAction = nullptr;
+    CCheckConnectionWindow* m_checkWindow = nullptr;
 };
 
 /// Runs the window for `options` (the application object must exist) until it is closed.

@@ -872,14 +872,8 @@ bool TCheckRun::ClientCertificate()
     // What this computer can tell of the configured certificate.
     std::string localProblem;
     if (!m_in.certificateFile.empty()) {
-        const std::string& certPem = m_certificate->CertificatePem();
-        const std::string& keyPem = m_certificate->PrivateKeyPem();
-        BioPtr certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
-        BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
-        X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr)
-                             : nullptr);
-        EvpPkeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
-                              : nullptr);
+        X509Ptr cert = m_certificate->Certificate();
+        EvpPkeyPtr key = m_certificate->PrivateKey();
         TServerCertificateInfo info;
         DescribeCertificate(cert.get(), info);
         m_certificateSubject = info.subject;

@@ -285,14 +285,8 @@ struct TInetTransferCallbacks
         if (operatorCert == nullptr || operatorCert->CertificatePem().empty() ||
             operatorCert->PrivateKeyPem().empty())
             return 0;
-        const std::string& certPem = operatorCert->CertificatePem();
-        const std::string& keyPem = operatorCert->PrivateKeyPem();
-        BioPtr certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
-        BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
-        X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr)
-                             : nullptr);
-        EvpPkeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
-                              : nullptr);
+        X509Ptr cert = operatorCert->Certificate();
+        EvpPkeyPtr key = operatorCert->PrivateKey();
         if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
             ERR_clear_error();
             LogText("TInetTransfer: the operator certificate or its key cannot be used");

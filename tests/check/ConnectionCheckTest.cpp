@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 
+#include <openssl/pem.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "check/CheckTexts.h"
 #include "check/TConnectionCheck.h"
+#include "platform/OpenSslHandles.h"
 #include "tests/plugin/transport/LoopbackProxy.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
@@ -101,24 +104,28 @@ void ExpectNothingWritten(const msssim::MssSimulator& sim)
 
 TEST(ConnectionCheck, GoodConfigurationPassesEveryStep)
 {
-    CheckFixture f;
-    const TCheckReport report = f.Run();
-    ASSERT_EQ(report.Steps().size(), 9u) << report.Text();
-    for (const TCheckStep& step : report.Steps()) {
-        if (step.id == TCheckStepId::Proxy)
-            EXPECT_EQ(step.status, TCheckStatus::Skipped) << report.Text();
-        else
-            EXPECT_EQ(step.status, TCheckStatus::Ok) << StepKey(step.id) << "\n" << report.Text();
+    // By address, and by a name that resolves on this machine (to ::1 as well, where the
+    // simulator does not listen: the next address is tried, as libcurl does).
+    for (const std::string host : {"", "localhost"}) {
+        CheckFixture f;
+        f.input.inet.url = f.sim->Url(host);
+        const TCheckReport report = f.Run();
+        ASSERT_EQ(report.Steps().size(), 9u) << report.Text();
+        for (const TCheckStep& step : report.Steps()) {
+            const TCheckStatus expected =
+                step.id == TCheckStepId::Proxy ? TCheckStatus::Skipped : TCheckStatus::Ok;
+            EXPECT_EQ(step.status, expected) << StepKey(step.id) << "\n" << report.Text();
+        }
+        EXPECT_EQ(report.ExitCode(), CHECK_EXIT_OK);
+        // The application step shows the server's own error for the request that cannot exist.
+        EXPECT_THAT(report.Find(TCheckStepId::Application)->cause, HasSubstr("110"));
+        EXPECT_THAT(report.Find(TCheckStepId::Tls)->cause, HasSubstr("TLSv1."));
+        EXPECT_THAT(report.Find(TCheckStepId::Resolve)->cause, HasSubstr("127.0.0.1"));
+        ASSERT_EQ(f.sim->Requests().size(), 1u);
+        EXPECT_THAT(f.sim->Requests().front().http.body,
+                    HasSubstr("<ReqId>" + std::string(CHECK_REQUEST_ID) + "</ReqId>"));
+        ExpectNothingWritten(*f.sim);
     }
-    EXPECT_EQ(report.ExitCode(), CHECK_EXIT_OK);
-    // The application step shows the server's own error for the request that cannot exist.
-    EXPECT_THAT(report.Find(TCheckStepId::Application)->cause, HasSubstr("110"));
-    EXPECT_THAT(report.Find(TCheckStepId::Tls)->cause, HasSubstr("TLSv1."));
-    ASSERT_FALSE(f.sim->Requests().empty());
-    EXPECT_EQ(f.sim->Requests().front().http.body.find("<ReqId>" + std::string(CHECK_REQUEST_ID)) !=
-                  std::string::npos,
-              true);
-    ExpectNothingWritten(*f.sim);
 }
 
 // Each fault: how the server or the configuration is made wrong, the step that must report it,
@@ -269,18 +276,34 @@ TEST(ConnectionCheck, AcceptedClientCertificateAndLogin)
     EXPECT_EQ(f.sim->Requests().back().loginUser, "ra");
 }
 
-TEST(ConnectionCheck, ClientCertificateWithAnotherKeyFailsBeforeTheServerIsAsked)
+TEST(ConnectionCheck, UnusableClientCertificateFailsWithItsCause)
 {
-    CheckFixture f;
-    f.UseClientCertificate(*f.sim);
-    const std::string otherKey = f.dir.string() + "/other.key";
-    ASSERT_TRUE(f.sim->IssueClientCertificate(f.dir.string() + "/other.pem", otherKey, "Other"));
-    f.input.keyFile = otherKey;
-    const TCheckReport report = f.Run();
-    const TCheckStep* finding = FirstFinding(report);
-    ASSERT_NE(finding, nullptr) << report.Text();
-    EXPECT_EQ(finding->id, TCheckStepId::ClientCertificate) << report.Text();
-    EXPECT_THAT(finding->cause, HasSubstr("does not belong"));
+    // The key of another certificate; the right key under a passphrase (which must not be asked
+    // for on a terminal): both fail at the client certificate, with the cause.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"another", "does not belong"}, {"encrypted", "cannot be loaded"}};
+    for (const auto& [kind, cause] : cases) {
+        CheckFixture f;
+        f.UseClientCertificate(*f.sim);
+        const std::string key = f.dir.string() + "/other.key";
+        if (kind == "another") {
+            ASSERT_TRUE(f.sim->IssueClientCertificate(f.dir.string() + "/other.pem", key, "Other"));
+        } else {
+            BioPtr in(BIO_new_file(f.input.keyFile.c_str(), "r"));
+            EvpPkeyPtr plain(PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr));
+            BioPtr out(BIO_new_file(key.c_str(), "w"));
+            char passphrase[] = "passphrase";
+            ASSERT_EQ(PEM_write_bio_PrivateKey(out.get(), plain.get(), EVP_aes_256_cbc(),
+                                               nullptr, 0, nullptr, passphrase),
+                      1);
+        }
+        f.input.keyFile = key;
+        const TCheckReport report = f.Run();
+        const TCheckStep* finding = FirstFinding(report);
+        ASSERT_NE(finding, nullptr) << report.Text();
+        EXPECT_EQ(finding->id, TCheckStepId::ClientCertificate) << report.Text();
+        EXPECT_THAT(finding->cause, HasSubstr(cause)) << kind;
+    }
 }
 
 // The proxy: none demanded, a demanded login missing or wrong, a proxy that is not there.

@@ -428,7 +428,8 @@ private:
     bool ProxyReachable(TCheckStep& step);
     bool Tcp(TCheckStep& proxyStep);
     bool Tls();
-    bool ClientCertificate();
+    /// `serverReached`: the handshake got as far as the server's certificate request.
+    bool ClientCertificate(bool serverReached);
     bool Http();
     void Application();
     void Clock();
@@ -511,7 +512,7 @@ TCheckReport TCheckRun::Run()
         return m_report;
     }
     const bool tlsPassed = Tls();
-    const bool clientPassed = ClientCertificate();
+    const bool clientPassed = ClientCertificate(tlsPassed);
     if (!tlsPassed || !clientPassed) {
         SkipRest(TCheckStepId::Http);
         return m_report;
@@ -750,11 +751,9 @@ bool TCheckRun::Tcp(TCheckStep& proxyStep)
              {m_proxy.source});
     }
     passed = proxyStep.status != TCheckStatus::Failed && tcpStep.status == TCheckStatus::Ok;
-    if (!passed && proxyStep.status != TCheckStatus::Failed && tcpStep.status != TCheckStatus::Failed)
+    if (!passed && tcpStep.status != TCheckStatus::Failed)
         tcpStep.cause = Text(TCheckText::NotRunEarlierFailure);
     m_report.Add(TCheckStepId::Proxy) = proxyStep;
-    if (proxyStep.status == TCheckStatus::Failed)
-        return false;
     m_report.Add(TCheckStepId::Tcp) = tcpStep;
     return passed;
 }
@@ -864,7 +863,7 @@ bool TCheckRun::Tls()
     return false;
 }
 
-bool TCheckRun::ClientCertificate()
+bool TCheckRun::ClientCertificate(bool serverReached)
 {
     TCheckStep& step = m_report.Add(TCheckStepId::ClientCertificate);
     const std::vector<std::string> settings = {Text(TCheckText::SettingClientCertificate)};
@@ -896,6 +895,11 @@ bool TCheckRun::ClientCertificate()
     if (!localProblem.empty()) {
         Fail(step, localProblem, settings);
         return false;
+    }
+    if (!serverReached) {
+        step.status = TCheckStatus::Skipped;
+        step.cause = Text(TCheckText::NotRunEarlierFailure);
+        return true;
     }
     const TExchange& exchange = Used();
     if (!exchange.ClientCertificateAsked()) {

@@ -154,6 +154,7 @@ TEST_P(ConnectionCheckFault, StopsAtItsStepAndNamesTheSetting)
     if (c.configure)
         c.configure(f);
     const TCheckReport report = f.Run();
+    ASSERT_EQ(report.Steps().size(), 9u) << report.Text();
     const TCheckStep* finding = FirstFinding(report);
     ASSERT_NE(finding, nullptr) << report.Text();
     EXPECT_EQ(StepKey(finding->id), std::string(StepKey(c.step))) << report.Text();
@@ -331,6 +332,7 @@ TEST_P(ConnectionCheckProxy, ReportsTheTunnel)
     if (c.stopped)
         proxy.Stop();
     const TCheckReport report = f.Run();
+    ASSERT_EQ(report.Steps().size(), 9u) << report.Text();
     const TCheckStep* step = report.Find(TCheckStepId::Proxy);
     ASSERT_NE(step, nullptr) << report.Text();
     EXPECT_EQ(step->status, c.proxyStatus) << report.Text();

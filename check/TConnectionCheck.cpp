@@ -22,6 +22,7 @@
 #include "platform/LastError.h"
 #include "platform/OpenSslHandles.h"
 #include "plugin/common/Catalogue.h"
+#include "plugin/common/MessageBoxes.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/TRaMssClient.h"
 #include "plugin/transport/CertificateWarning.h"
@@ -553,7 +554,7 @@ bool TCheckRun::Configuration()
     }
 
     // The URL as the plug-in's transfer splits it.
-    TInetTransfer transfer;
+    TInetTransfer transfer(PluginPrompts());
     transfer.url = inet.url;
     const int urlResult = transfer.Connect();
     transfer.CloseHandles();

@@ -483,7 +483,7 @@ TTransferFailure TInetTransfer::Send()
         detail = "stopped by the operator";
 
     if (observer != nullptr)
-        TellObserver(code, detail);
+        TellObserver(detail);
 
     if (m_headersComplete) {
         // An answer arrived; a failure after its headers is a failure to read the body.
@@ -507,25 +507,19 @@ TTransferFailure TInetTransfer::Send()
     return {error, detail};
 }
 
-void TInetTransfer::TellObserver(CURLcode code, const std::string& detail)
+void TInetTransfer::TellObserver(const std::string& detail)
 {
     CURL* curl = m_curl.get();
-    char* text = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &text) == CURLE_OK && text != nullptr)
-        m_facts.primaryIp = text;
-    curl_easy_getinfo(curl, CURLINFO_PRIMARY_PORT, &m_facts.primaryPort);
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &m_facts.proxyStatus);
     m_facts.failedCertificate = m_serverCertificate;
     m_facts.clientCertificateAsked = m_clientCertAsked;
     m_facts.clientCertificateOffered = m_clientCertOffered;
-    m_facts.serverChallenge = m_pendingServerChallenge;
     if (m_headersComplete) {
         m_facts.httpStatus = m_statusSeen;
-        text = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &text) == CURLE_OK && text != nullptr)
-            m_facts.contentType = text;
+        char* type = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+            m_facts.contentType = type;
     } else {
-        m_facts.error = FailureError(code == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : code);
         m_facts.errorDetail = detail;
     }
     observer->OnSend(m_facts);

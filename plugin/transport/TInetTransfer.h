@@ -54,8 +54,6 @@ struct TServerCertificateInfo
 /// What one send of an exchange saw, for a caller that needs more than the transfer code.
 struct TSendFacts
 {
-    std::string primaryIp; ///< address connected to (the proxy's with a proxy)
-    long primaryPort = 0;
     long proxyStatus = 0;   ///< the proxy's answer to CONNECT; 0 without a tunnel
     std::string tlsVersion; ///< e.g. "TLSv1.3"; empty when no handshake was completed
     std::string tlsCipher;
@@ -67,10 +65,8 @@ struct TSendFacts
     bool clientCertificateOffered = false;
     long httpStatus = 0; ///< 0 when no answer arrived
     std::string contentType;
-    std::string date;           ///< the answer's Date header
-    std::string serverChallenge; ///< WWW-Authenticate values, one a line
-    uint32_t error = 0;         ///< WinINet number of a send without answer (0: answered)
-    std::string errorDetail;
+    std::string date;        ///< the answer's Date header
+    std::string errorDetail; ///< why a send got no answer (libcurl's words)
 };
 
 /// Told of every send of an exchange, on the thread that runs it.
@@ -171,7 +167,7 @@ private:
     bool KeepGoing(bool stirred);
     uint32_t FailureError(CURLcode code) const;
     /// Hands what the send saw (m_facts and the handle's information) to the observer.
-    void TellObserver(CURLcode code, const std::string& detail);
+    void TellObserver(const std::string& detail);
     void ApplyServerCredentials();
     void ApplyProxyCredentials();
     std::string ProxyForScheme() const;

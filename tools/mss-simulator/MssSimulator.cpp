@@ -293,7 +293,8 @@ public:
 
     void Serve(Connection& connection);
     void CloseConnectionFd(Connection& connection);
-    void HandleRequest(Channel& channel, HttpRequest& http);
+    /// Answers one request; true when the connection stays open for the next one.
+    bool HandleRequest(Channel& channel, HttpRequest& http);
     bool WaitWhileClientStays(Channel& channel, std::chrono::milliseconds delay);
     void Log(const std::string& line) const
     {
@@ -309,6 +310,7 @@ public:
     std::vector<ReceivedRequest> m_requests;
     int m_connectionCount = 0;
     int m_handshakeFailures = 0;
+    int m_resumedHandshakes = 0;
     std::list<std::unique_ptr<Connection>> m_connections;
 
     KeyedCertificate m_ca;
@@ -396,8 +398,14 @@ bool MssSimulator::Impl::MakeTls()
     }
     if (m_ca.certificate)
         SSL_CTX_add_extra_chain_cert(m_ctx.get(), X509_dup(m_ca.certificate.get()));
-    SSL_CTX_set_session_cache_mode(m_ctx.get(), SSL_SESS_CACHE_OFF);
-    SSL_CTX_set_num_tickets(m_ctx.get(), 0);
+    if (m_options.resumeTlsSessions) {
+        static const unsigned char context[] = "mss-simulator";
+        SSL_CTX_set_session_id_context(m_ctx.get(), context, sizeof context - 1);
+        SSL_CTX_set_session_cache_mode(m_ctx.get(), SSL_SESS_CACHE_SERVER);
+    } else {
+        SSL_CTX_set_session_cache_mode(m_ctx.get(), SSL_SESS_CACHE_OFF);
+        SSL_CTX_set_num_tickets(m_ctx.get(), 0);
+    }
     if (m_options.requireClientCertificate) {
         int mode = SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT;
         if (m_options.verifyClientCertificate && m_ca.certificate) {
@@ -564,48 +572,57 @@ void MssSimulator::Impl::Serve(Connection& connection)
         Log("TLS handshake failed: " + error);
         return;
     }
+    if (ssl != nullptr && SSL_session_reused(ssl) == 1) {
+        std::lock_guard lock(m_mutex);
+        ++m_resumedHandshakes;
+    }
 
+    // Requests follow one another on the connection while the client asks to keep it open.
     std::string data;
     char buffer[4096];
-    size_t headEnd;
-    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-        if (data.size() > kMaxHead) {
-            channel.Write(BuildHttpResponse("HTTP/1.0", 431, {}, ""));
+    for (;;) {
+        size_t headEnd;
+        while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+            if (data.size() > kMaxHead) {
+                channel.Write(BuildHttpResponse("HTTP/1.0", 431, {}, ""));
+                channel.Close();
+                return;
+            }
+            size_t n = channel.Read(buffer, sizeof buffer);
+            if (n == 0)
+                return; // the client left (or was idle too long) before sending a request
+            data.append(buffer, n);
+        }
+        HttpRequest http;
+        if (!ParseHttpHead(std::string_view(data).substr(0, headEnd), http)) {
+            channel.Write(BuildHttpResponse("HTTP/1.0", 400, {}, ""));
             channel.Close();
             return;
         }
-        size_t n = channel.Read(buffer, sizeof buffer);
-        if (n == 0)
-            return; // the client left before sending a request
-        data.append(buffer, n);
+        long long length = ContentLength(http);
+        if (length == -2 || (length == -1 && http.method == "POST")) {
+            channel.Write(BuildHttpResponse(http.version, length == -2 ? 400 : 411, {}, ""));
+            channel.Close();
+            return;
+        }
+        if (length > static_cast<long long>(kMaxBody)) {
+            channel.Write(BuildHttpResponse(http.version, 413, {}, ""));
+            channel.Close();
+            return;
+        }
+        http.body = data.substr(headEnd + 4);
+        size_t wanted = length > 0 ? static_cast<size_t>(length) : 0;
+        while (http.body.size() < wanted) {
+            size_t n = channel.Read(buffer, std::min(sizeof buffer, wanted - http.body.size()));
+            if (n == 0)
+                return; // cut off before the whole body arrived
+            http.body.append(buffer, n);
+        }
+        data = http.body.substr(wanted);
+        http.body.resize(wanted);
+        if (!HandleRequest(channel, http))
+            return;
     }
-    HttpRequest http;
-    if (!ParseHttpHead(std::string_view(data).substr(0, headEnd), http)) {
-        channel.Write(BuildHttpResponse("HTTP/1.0", 400, {}, ""));
-        channel.Close();
-        return;
-    }
-    long long length = ContentLength(http);
-    if (length == -2 || (length == -1 && http.method == "POST")) {
-        channel.Write(BuildHttpResponse(http.version, length == -2 ? 400 : 411, {}, ""));
-        channel.Close();
-        return;
-    }
-    if (length > static_cast<long long>(kMaxBody)) {
-        channel.Write(BuildHttpResponse(http.version, 413, {}, ""));
-        channel.Close();
-        return;
-    }
-    http.body = data.substr(headEnd + 4);
-    size_t wanted = length > 0 ? static_cast<size_t>(length) : 0;
-    while (http.body.size() < wanted) {
-        size_t n = channel.Read(buffer, std::min(sizeof buffer, wanted - http.body.size()));
-        if (n == 0)
-            return; // cut off before the whole body arrived
-        http.body.append(buffer, n);
-    }
-    http.body.resize(wanted);
-    HandleRequest(channel, http);
 }
 
 bool MssSimulator::Impl::WaitWhileClientStays(Channel& channel, std::chrono::milliseconds delay)
@@ -626,7 +643,7 @@ bool MssSimulator::Impl::WaitWhileClientStays(Channel& channel, std::chrono::mil
     }
 }
 
-void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
+bool MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
 {
     ReceivedRequest record;
     record.command = MssService::CommandOf(http.body);
@@ -660,21 +677,25 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
     std::string line =
         http.method + " " + http.target + " " + (record.command.empty() ? "-" : record.command);
 
+    const bool keepAlive = WantsKeepAlive(http) && !m_options.closeEveryConnection;
     const HttpHeaders date{{"Date", HttpDate(std::chrono::system_clock::now() +
                                              m_options.clockOffset)}};
+    // A complete answer; the connection stays open when the client asked for that.
     auto answer = [&](int status, HttpHeaders headers, const std::string& body) {
         Log(line + " -> " + std::to_string(status));
         headers.insert(headers.begin(), date.begin(), date.end());
-        channel.Write(BuildHttpResponse(http.version, status, headers, body));
-        channel.Close();
+        const bool written =
+            channel.Write(BuildHttpResponse(http.version, status, headers, body, keepAlive));
+        if (!keepAlive || !written)
+            channel.Close();
+        return keepAlive && written;
     };
     const HttpHeaders xml{{"Content-Type", "text/xml; charset=utf-8"}};
 
     if (m_options.plainPage) {
-        answer(200, {{"Content-Type", "text/html; charset=utf-8"}},
-               "<!DOCTYPE html>\n<html><head><title>Welcome</title></head>"
-               "<body><p>It works.</p></body></html>\n");
-        return;
+        return answer(200, {{"Content-Type", "text/html; charset=utf-8"}},
+                      "<!DOCTYPE html>\n<html><head><title>Welcome</title></head>"
+                      "<body><p>It works.</p></body></html>\n");
     }
 
     if (fault) {
@@ -682,17 +703,17 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
         case Fault::Kind::Delay:
             if (!WaitWhileClientStays(channel, fault->delay)) {
                 Log(line + " -> client left during the delay");
-                return;
+                return false;
             }
             break; // then the normal answer
         case Fault::Kind::CloseConnection:
             Log(line + " -> closed");
             channel.Close();
-            return;
+            return false;
         case Fault::Kind::ResetConnection:
             Log(line + " -> reset");
             channel.Reset();
-            return;
+            return false;
         case Fault::Kind::HttpStatus: {
             HttpHeaders headers = fault->headers;
             if (fault->httpStatus == 401)
@@ -702,27 +723,26 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
             headers.emplace_back("Content-Type", "text/plain");
             std::string body =
                 fault->body.empty() ? std::string(ReasonPhrase(fault->httpStatus)) : fault->body;
-            answer(fault->httpStatus, headers, body);
-            return;
+            return answer(fault->httpStatus, headers, body);
         }
         case Fault::Kind::MalformedAnswer: {
             HttpHeaders headers = fault->headers;
             headers.insert(headers.end(), xml.begin(), xml.end());
-            answer(200, headers,
-                   fault->body.empty()
-                       ? "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Answer product_na"
-                       : fault->body);
-            return;
+            return answer(
+                200, headers,
+                fault->body.empty()
+                    ? "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Answer product_na"
+                    : fault->body);
         }
         case Fault::Kind::ErrorAnswer:
-            answer(200, xml,
-                   MssService::ErrorAnswer(record.command, fault->errorCode, fault->errorMessage));
-            return;
+            return answer(
+                200, xml,
+                MssService::ErrorAnswer(record.command, fault->errorCode, fault->errorMessage));
         case Fault::Kind::Hang:
             // Until the client gives up or the server stops.
             WaitWhileClientStays(channel, std::chrono::hours(24));
             Log(line + " -> hung until the client left");
-            return;
+            return false;
         case Fault::Kind::TruncatedAnswer:
         case Fault::Kind::TrickleAnswer:
             break; // below, after the normal answer is made
@@ -730,17 +750,14 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
     }
 
     if (http.method != "POST") {
-        answer(405, {{"Allow", "POST"}}, "");
-        return;
+        return answer(405, {{"Allow", "POST"}}, "");
     }
     if (PathOf(http.target) != m_options.path) {
-        answer(404, {{"Content-Type", "text/plain"}}, "Not Found");
-        return;
+        return answer(404, {{"Content-Type", "text/plain"}}, "Not Found");
     }
     if (!m_options.loginUser.empty() &&
         login != m_options.loginUser + ":" + m_options.loginPassword) {
-        answer(401, {{"WWW-Authenticate", "Basic realm=\"MSS Simulator\""}}, "Unauthorized");
-        return;
+        return answer(401, {{"WWW-Authenticate", "Basic realm=\"MSS Simulator\""}}, "Unauthorized");
     }
     ServiceAnswer result;
     {
@@ -753,7 +770,7 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
         Log(line + " -> 200 truncated");
         channel.Write(full.substr(0, cut));
         channel.Close();
-        return;
+        return false;
     }
     if (fault && fault->kind == Fault::Kind::TrickleAnswer) {
         const std::string full = BuildHttpResponse(http.version, 200, xml, result.body);
@@ -761,14 +778,14 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
             if (!channel.Write(std::string(1, byte)) ||
                 !WaitWhileClientStays(channel, fault->delay)) {
                 Log(line + " -> 200 trickled until the client left");
-                return;
+                return false;
             }
         }
         Log(line + " -> 200 trickled");
         channel.Close();
-        return;
+        return false;
     }
-    answer(200, xml, result.body);
+    return answer(200, xml, result.body);
 }
 
 MssSimulator::MssSimulator(MssSimulatorOptions options)
@@ -875,6 +892,12 @@ int MssSimulator::HandshakeFailures() const
 {
     std::lock_guard lock(m_impl->m_mutex);
     return m_impl->m_handshakeFailures;
+}
+
+int MssSimulator::ResumedHandshakes() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_resumedHandshakes;
 }
 
 int MssSimulator::WaitForHandshakeFailures(int count, std::chrono::milliseconds timeout) const

@@ -134,14 +134,14 @@ const char* ReasonPhrase(int status)
 }
 
 std::string BuildHttpResponse(const std::string& version, int status, const HttpHeaders& headers,
-                              const std::string& body)
+                              const std::string& body, bool keepAlive)
 {
     std::string text = (version == "HTTP/1.1" ? "HTTP/1.1 " : "HTTP/1.0 ") +
                        std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
     for (const auto& [name, value] : headers)
         text += name + ": " + value + "\r\n";
     text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    text += "Connection: close\r\n\r\n";
+    text += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     text += body;
     return text;
 }
@@ -160,6 +160,16 @@ std::string HttpDate(std::chrono::system_clock::time_point time)
                   parts.tm_mday, months[parts.tm_mon % 12], parts.tm_year + 1900, parts.tm_hour,
                   parts.tm_min, parts.tm_sec);
     return text;
+}
+
+bool WantsKeepAlive(const HttpRequest& request)
+{
+    std::string connection = request.Header("Connection");
+    for (char& c : connection)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (request.version == "HTTP/1.1")
+        return connection.find("close") == std::string::npos;
+    return connection.find("keep-alive") != std::string::npos;
 }
 
 bool DecodeBase64(std::string_view text, std::string& out)

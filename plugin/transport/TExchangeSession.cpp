@@ -14,8 +14,7 @@ std::array<unsigned char, 32> SettingsHash(const TInetSettings& settings,
                                            const TOperatorCertificate* certificate)
 {
     std::array<unsigned char, 32> hash{};
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                    EVP_MD_CTX_free);
+    const TCHandle<EVP_MD_CTX, EVP_MD_CTX_free> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return hash;
     auto add = [&](const std::string& text) {
@@ -76,7 +75,7 @@ CURLSH* TExchangeSession::Attach(const TInetSettings& settings,
     m_settingsHash = hash;
     m_hasSettings = true;
     if (!m_share) {
-        std::unique_ptr<CURLSH, CurlShareDeleter> share(curl_share_init());
+        TCurlShare share(curl_share_init());
         if (!share)
             return nullptr;
         // One mutex for all kinds of data: the share is used by one exchange at a time, the lock

@@ -43,10 +43,6 @@ public:
     TTlsOwner& TlsOwner() { return m_tlsOwner; }
 
 private:
-    struct CurlShareDeleter
-    {
-        void operator()(CURLSH* share) const { curl_share_cleanup(share); }
-    };
     static void Lock(CURL* handle, curl_lock_data data, curl_lock_access access, void* user);
     static void Unlock(CURL* handle, curl_lock_data data, void* user);
 
@@ -55,7 +51,7 @@ private:
     bool m_hasSettings = false;
     TTlsOwner m_tlsOwner;
     /// Last: its connections (and their TLS contexts that point at m_tlsOwner) go first.
-    std::unique_ptr<CURLSH, CurlShareDeleter> m_share;
+    TCurlShare m_share;
 };
 
 } // namespace quendel

@@ -48,24 +48,12 @@ private:
     TInetTransfer* m_previous;
 };
 
-struct CurlUrlDeleter
-{
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlDeleter>;
-
-struct CurlTextDeleter
-{
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlTextPtr = std::unique_ptr<char, CurlTextDeleter>;
-
 std::string UrlPart(CURLU* url, CURLUPart part)
 {
     char* value = nullptr;
     if (curl_url_get(url, part, &value, 0) != CURLUE_OK)
         return {};
-    CurlTextPtr owner(value);
+    TCurlText owner(value);
     return value != nullptr ? std::string(value) : std::string();
 }
 
@@ -253,7 +241,7 @@ int TInetTransfer::Connect()
         return INET_ERR_URL_EMPTY;
 
     // Split the URL into scheme, host, port and path.
-    CurlUrlPtr parsed(curl_url());
+    TCurlUrl parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
                                 CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         SetLastPlatformError(ERROR_INTERNET_INVALID_URL);

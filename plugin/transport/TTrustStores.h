@@ -14,7 +14,7 @@
 namespace quendel {
 
 /// A counted reference to a store (X509_STORE_free drops one reference).
-using X509StorePtr = std::unique_ptr<X509_STORE, OpenSslDeleter<X509_STORE_free>>;
+using X509StorePtr = TCHandle<X509_STORE, X509_STORE_free>;
 
 class TTrustStores
 {

@@ -23,6 +23,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "platform/FileDescriptor.h"
 #include "tools/mss-simulator/SimCertificates.h"
 
 namespace msssim {
@@ -113,39 +114,6 @@ namespace {
 
 constexpr size_t kMaxHead = 64 * 1024;
 constexpr size_t kMaxBody = 1024 * 1024;
-
-struct SslCtxDeleter
-{
-    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-};
-using SslCtxPtr = std::unique_ptr<SSL_CTX, SslCtxDeleter>;
-
-struct SslDeleter
-{
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-};
-using SslPtr = std::unique_ptr<SSL, SslDeleter>;
-
-/// A socket descriptor that closes itself.
-class FileDescriptor
-{
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { Reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    void Reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 /// SIGPIPE from writing to a connection the client closed must not end the process: the
 /// server's threads block it and get EPIPE instead.
@@ -319,7 +287,7 @@ public:
     std::string m_tempDir;
     std::string m_lastError;
 
-    FileDescriptor m_listen;
+    TFileDescriptor m_listen;
     int m_wake[2] = {-1, -1};
     std::thread m_acceptThread;
     std::atomic<bool> m_running{false};

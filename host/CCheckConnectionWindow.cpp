@@ -2,6 +2,7 @@
 
 #include "check/CheckConfig.h"
 #include "check/TConnectionCheck.h"
+#include "host/HostTexts.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -15,14 +16,14 @@ CCheckConnectionWindow::CCheckConnectionWindow(QString configPath, QString certi
     : QDialog(parent), m_configPath(std::move(configPath)),
       m_certificateFile(std::move(certificateFile)), m_keyFile(std::move(keyFile))
 {
-    setWindowTitle(QStringLiteral("Connection check"));
+    setWindowTitle(HostText("Connection check"));
     m_view = new QPlainTextEdit;
     m_view->setObjectName(QStringLiteral("report"));
     m_view->setReadOnly(true);
     m_view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    m_again = buttons->addButton(QStringLiteral("Check &again"), QDialogButtonBox::ActionRole);
+    m_again = buttons->addButton(HostText("Check &again"), QDialogButtonBox::ActionRole);
     connect(m_again, &QPushButton::clicked, this, &CCheckConnectionWindow::Start);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);
@@ -45,7 +46,7 @@ void CCheckConnectionWindow::Start()
     if (m_thread != nullptr)
         return;
     m_again->setEnabled(false);
-    m_view->setPlainText(QStringLiteral("Checking the connection of %1 ...").arg(m_configPath));
+    m_view->setPlainText(HostText("Checking the connection of %1 ...").arg(m_configPath));
     const std::string config = m_configPath.toStdString();
     const std::string cert = m_certificateFile.toStdString();
     const std::string key = m_keyFile.toStdString();

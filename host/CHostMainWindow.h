@@ -11,6 +11,7 @@
 class CCheckConnectionWindow;
 class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QTreeWidget;
 
@@ -38,6 +39,7 @@ public:
     /// The identifier of the selected generator (empty when none).
     QString SelectedIdentifier() const;
 
+    const THostSession& Session() const { return m_session; }
     QTreeWidget* GeneratorList() const { return m_generators; }
     QPlainTextEdit* LogPane() const { return m_log; }
     QPlainTextEdit* RequestView() const { return m_request; }
@@ -45,6 +47,8 @@ public:
     QAction* CheckConnectionAction() const { return m_checkAction; }
     /// The connection check's window, once the action opened it.
     CCheckConnectionWindow* CheckWindow() const { return m_checkWindow; }
+    /// The Request menu: Generate and the other actions on requests, a separator, Quit.
+    QMenu* RequestMenu() const { return m_requestMenu; }
 
 private slots:
     void OnGenerate();
@@ -63,8 +67,25 @@ private:
     QAction* m_generateAction = nullptr;
     QAction* m_checkAction = nullptr;
     CCheckConnectionWindow* m_checkWindow = nullptr;
+    QMenu* m_requestMenu = nullptr;
 };
 
+/// How rahost starts when no configuration is given.
+enum class THostStart
+{
+    OpenConfiguration,
+    Demo,
+    Quit,
+};
+
+/// Asks the user whether to open a configuration file, start the demo, or quit.
+THostStart AskHowToStart(QWidget* parent);
+
+/// The folder file dialogs start in: the user's documents folder, else the home folder.
+QString DocumentsFolder();
+
 /// Runs the window for `options` (the application object must exist) until it is closed.
-/// Returns the exit code of the application, 1 when the plug-in cannot be started.
+/// Without a configuration it first asks how to start (AskHowToStart): a chosen file, the demo,
+/// or exit code 0. Returns the exit code of the application, 1 when the plug-in cannot be
+/// started.
 int RunHostWindow(const HostOptions& options);

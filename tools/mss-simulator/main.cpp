@@ -1,4 +1,5 @@
 // mss-simulator: runs the MSS simulator from the command line until interrupted.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,8 @@ const char kUsage[] =
     "  --clock-offset SECONDS   send a Date header that is off by SECONDS (may be negative)\n"
     "  --plain-page             answer every request with a plain HTML page, as a web server\n"
     "                           that is not an MSS server\n"
+    "  --dh-params FILE         TLS 1.2 only, with finite-field Diffie-Hellman in the group of\n"
+    "                           FILE (PEM DH PARAMETERS) and an RSA server key\n"
     "  --polls N                GetReqs answered in each state before the next (default 1)\n"
     "  --seconds N              advance the states every N seconds instead of by polls\n"
     "  --activated CIF          the CIF is already activated: PutReq gets error 164 unless\n"
@@ -39,7 +42,14 @@ const char kUsage[] =
     "                           (repeatable)\n"
     "  --service-request ID[=STATE]\n"
     "                           a service request known for reactivation; with STATE it stays\n"
-    "                           in that state, else it walks the normal states (repeatable)\n"
+    "                           in that state, else it walks the normal states (repeatable);\n"
+    "                           STATE is one of:\n"
+    "                             STATE_SREQUIREMENT_WAIT_FOR_PUBLIC_KEY\n"
+    "                             STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST\n"
+    "                             STATE_SREQUIREMENT_WAIT_FOR_CA_ID (the signed request is ready)\n"
+    "                             STATE_SREQUIREMENT_WAIT_FOR_CERT\n"
+    "                             STATE_SREQUIREMENT_EXCUTED_OK\n"
+    "                             STATE_SREQUIREMENT_EXCUTED_ERROR\n"
     "  --pkcs10-flaw FLAW       hand out PKCS#10 requests with a defect: broken-signature,\n"
     "                           short-key (RSA 1024 bits) or not-a-request\n"
     "  --require-login USER:PASSWORD\n"
@@ -48,7 +58,7 @@ const char kUsage[] =
     "  --client-cert-out FILE --client-key-out FILE\n"
     "                           issue a client certificate signed by the CA into these files\n"
     "  --quiet                  do not print a line per request\n"
-    "  --help                   show this text\n"
+    "  -h, --help               show this text\n"
     "  --version                show the version\n"
     "\n"
     "Exit status: 0 after SIGINT or SIGTERM, 1 when the server cannot start, 64 for a\n"
@@ -104,6 +114,7 @@ int main(int argc, char** argv)
         kExpiringCert,
         kClockOffset,
         kPlainPage,
+        kDhParams,
         kPolls,
         kSeconds,
         kActivated,
@@ -131,6 +142,7 @@ int main(int argc, char** argv)
         {"expiring-cert", no_argument, nullptr, kExpiringCert},
         {"clock-offset", required_argument, nullptr, kClockOffset},
         {"plain-page", no_argument, nullptr, kPlainPage},
+        {"dh-params", required_argument, nullptr, kDhParams},
         {"polls", required_argument, nullptr, kPolls},
         {"seconds", required_argument, nullptr, kSeconds},
         {"activated", required_argument, nullptr, kActivated},
@@ -199,6 +211,9 @@ int main(int argc, char** argv)
         case kPlainPage:
             options.plainPage = true;
             break;
+        case kDhParams:
+            options.dhParametersFile = optarg;
+            break;
         case kPolls:
             if (!ParseInt(optarg, 1, 1000000, number))
                 return UsageError("--polls needs a positive number");
@@ -242,6 +257,11 @@ int main(int argc, char** argv)
                 seed.states = {text.substr(equals + 1)};
             if (seed.reqId.empty())
                 return UsageError("--service-request needs an ID");
+            if (equals != std::string::npos &&
+                std::find(std::begin(msssim::kStates), std::end(msssim::kStates),
+                          seed.states.front()) == std::end(msssim::kStates))
+                return UsageError("unknown state " + seed.states.front() +
+                                  " (see the states in mss-simulator --help)");
             options.service.serviceRequests.push_back(seed);
             break;
         }

@@ -255,6 +255,41 @@ struct Figures
     }
 };
 
+// The cost of exposing the pages to assistive technology: ostrel under X11 as a screen reader
+// meets it against ostrel as everyone else does, in turn. The listening screen reader is given by
+// its sign that ostrel reads, an accessibility bus address (one that nothing answers: the engine
+// builds the pages' tree, nobody reads it). Informative lines, no goal.
+bool PrintAccessibilityCost(const std::vector<std::string>& ostrel, const PageCopy& pages,
+                            const std::string& display, int rounds)
+{
+    const std::vector<std::string> plain = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display,
+                                            "QT_LOGGING_RULES=ostrel.view.info=true"};
+    std::vector<std::string> listening = plain;
+    listening.push_back("AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/quendel-bench-at-spi");
+    Figures off;
+    Figures on;
+    for (int round = 0; round < rounds; ++round) {
+        // The one that goes first alternates.
+        for (const bool listen : {round % 2 == 0, round % 2 != 0}) {
+            const RunResult run = RunUntilReady(ostrel, Environment(listen ? listening : plain),
+                                                pages.work, "document complete, fields written 1");
+            if (!run.ok) {
+                std::fprintf(stderr, "ostrel_bench (assistive technology): %s\n",
+                             run.error.c_str());
+                return false;
+            }
+            (listen ? on : off).Add(run);
+        }
+    }
+    for (const auto& [what, figures] : {std::pair<const char*, const Figures*>{"off", &off},
+                                        std::pair<const char*, const Figures*>{"on", &on}})
+        std::printf("ostrel xvfb      assistive technology %-3s: %6.0f ms CPU, %6.1f MiB PSS, "
+                    "ready after %.0f ms (median of %zu rounds)\n",
+                    what, bench::Median(figures->cpu) * 1000, bench::Median(figures->pss),
+                    bench::Median(figures->wall) * 1000, figures->cpu.size());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -341,5 +376,6 @@ int main(int argc, char** argv)
         if (platform == "xvfb")
             bench::PrintRatio("ostrel_pss_xvfb_MiB", bench::Median(ours.pss), 120);
     }
+    ok = PrintAccessibilityCost(ostrel, pages, display, rounds) && ok;
     return ok ? 0 : 1;
 }

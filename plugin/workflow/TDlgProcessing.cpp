@@ -11,6 +11,7 @@
 #include "plugin/transport/Utils.h"
 #include "plugin/workflow/DialogUnits.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -288,7 +289,8 @@ void TDlgProcessing::InitDialog()
     m_userIdEdit->setAccessibleName(m_userIdLabel->text());
     m_passwordEdit->setAccessibleName(m_passwordLabel->text());
     m_requestNumberEdit->setAccessibleName(m_mssIdLabel->text());
-    m_state->setAccessibleName(QStringLiteral("state"));
+    // The busy bar shows only while the state line says that the server is being asked.
+    m_busy->setAccessibleName(Text(IDS_STATUS_CONNECTING));
 
     ShowStateText({});
 
@@ -495,23 +497,33 @@ void TDlgProcessing::UpdateProgressLine()
 
 void TDlgProcessing::ShowStateText(const std::string& text)
 {
-    if (!text.empty()) {
-        m_state->setText(FromStd(text));
-        return;
-    }
+    SetStateLine(StateText(text));
+}
+
+QString TDlgProcessing::StateText(const std::string& text) const
+{
+    if (!text.empty())
+        return FromStd(text);
     const std::string& state = m_answer.State;
-    if (IsState(state, STATE_EXCUTED_ERROR)) {
-        m_state->setText(FromStd(LoadPluginString(IDS_STATE_ERROR) + ": " + m_answer.Code + " - " +
-                                 m_answer.Message));
-        return;
-    }
+    if (IsState(state, STATE_EXCUTED_ERROR))
+        return FromStd(LoadPluginString(IDS_STATE_ERROR) + ": " + m_answer.Code + " - " +
+                       m_answer.Message);
     for (const TStateText& entry : STATE_TEXTS) {
-        if (IsState(state, entry.state)) {
-            m_state->setText(Text(entry.textId));
-            return;
-        }
+        if (IsState(state, entry.state))
+            return Text(entry.textId);
     }
-    m_state->setText(Text(IDS_STATUS_IN_PROGRESS));
+    return Text(IDS_STATUS_IN_PROGRESS);
+}
+
+void TDlgProcessing::SetStateLine(const QString& text)
+{
+    if (m_state->text() == text)
+        return;
+    // The line's text is its accessible name, and the label tells a new text as a change of its
+    // name; a screen reader also hears of each new state as a change of the line's value.
+    m_state->setText(text);
+    QAccessibleValueChangeEvent valueChanged(m_state, text);
+    QAccessible::updateAccessibility(&valueChanged);
 }
 
 } // namespace quendel

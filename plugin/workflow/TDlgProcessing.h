@@ -142,6 +142,10 @@ private:
     /// Question 33035; Yes stops the polling and sets CancelRequested.
     bool ConfirmEndProcessing();
     QDateTime Now() const;
+    /// The status line's text for ShowStateText.
+    QString StateText(const std::string& text) const;
+    /// Shows a new text in the status line and tells assistive technology of the change.
+    void SetStateLine(const QString& text);
 
     // Settings handed over before the dialog runs.
     std::string m_oneTimePassword;

@@ -17,8 +17,6 @@ if(TARGET ostrel AND TARGET rahost AND TARGET quendel)
             /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/atspi_tree_test.py
             $<TARGET_FILE:ostrel> $<TARGET_FILE:rahost> $<TARGET_FILE:quendel>
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(_atspi_env ${QUENDEL_GUI_TEST_ENV})
-  list(FILTER _atspi_env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
   set_tests_properties(access_atspi_tree PROPERTIES
-    LABELS "gui;webengine;x11;access" ENVIRONMENT "${_atspi_env}" TIMEOUT 300)
+    LABELS "gui;webengine;x11;access" ENVIRONMENT "${QUENDEL_X11_TEST_ENV}" TIMEOUT 300)
 endif()

@@ -59,10 +59,8 @@ if(TARGET ostrel_shell)
       COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:shell_frame_test>
               windowsPaintedBeforeTheStartOfWork lockKeysFromTheXServer
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    set(_x11_env ${QUENDEL_GUI_TEST_ENV})
-    list(FILTER _x11_env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
     set_tests_properties(shell_frame_test_x11 PROPERTIES
-      LABELS "gui;webengine;x11" ENVIRONMENT "QT_QPA_PLATFORM=xcb;${_x11_env}" TIMEOUT 300)
+      LABELS "gui;webengine;x11" ENVIRONMENT "${QUENDEL_X11_TEST_ENV}" TIMEOUT 300)
   endif()
 endif()
 

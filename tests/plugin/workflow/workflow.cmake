@@ -50,11 +50,9 @@ if(XVFB_RUN AND DBUS_RUN_SESSION AND DBUS_SEND)
             "\"$1\" --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null && exec \"$2\" stateChangesAreTold"
             sh ${DBUS_SEND} $<TARGET_FILE:workflow_processing_dialog>
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(_x11_env ${QUENDEL_GUI_TEST_ENV})
-  list(FILTER _x11_env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
   set_tests_properties(workflow_processing_dialog_x11 PROPERTIES
     LABELS "gui;workflow;x11" TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1;${_x11_env}")
+    ENVIRONMENT "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1;${QUENDEL_X11_TEST_ENV}")
 else()
   message(WARNING "xvfb-run, dbus-run-session or dbus-send is missing: "
                   "workflow_processing_dialog_x11 is not run")

@@ -1,7 +1,8 @@
 # Fails when a global symbol is defined (strongly) in more than one of the project's libraries,
 # so that a program linking two of them cannot break or silently take the wrong definition; and
-# when one of the libraries that must not use Qt Widgets references a symbol of it.
-# Run with: cmake -DNM=<nm> -DLIBRARIES=<a;b;...> -DNO_WIDGETS=<a;...> -P CheckSymbols.cmake
+# when one of the libraries that must stay free of Qt defines or references a symbol that names a
+# Qt type (a function taking a QDialog& as much as a call into Qt).
+# Run with: cmake -DNM=<nm> -DLIBRARIES=<a;b;...> -DNO_QT=<a;...> -P CheckSymbols.cmake
 set(owners "")
 set(duplicates "")
 foreach(library IN LISTS LIBRARIES)
@@ -29,17 +30,21 @@ if(duplicates)
   message(FATAL_ERROR "Symbols defined in two libraries:\n${duplicates}")
 endif()
 
-foreach(library IN LISTS NO_WIDGETS)
-  execute_process(COMMAND ${NM} --undefined-only --format=posix ${library}
+foreach(library IN LISTS NO_QT)
+  # Every symbol, defined or not, demangled, so that parameter types are read as well.
+  execute_process(COMMAND ${NM} --demangle --format=posix ${library}
                   OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_QUIET)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${NM} failed on ${library}")
   endif()
-  # Qt's mangled names carry the class name: 7QWidget, 11QMessageBox, 7QDialog ...
-  string(REGEX MATCHALL "[^\n]*(QWidget|QDialog|QMessageBox|QApplication|QLayout)[^\n]*" uses "${listing}")
+  # Qt's classes are Q + a capital + a small letter (QDialog, QWidget, QString ...); its
+  # enumerations are in the namespace Qt.
+  string(REGEX MATCHALL "[^\n]*[^A-Za-z0-9_:](Q[A-Z][a-z][A-Za-z0-9_]*|Qt::)[^\n]*" uses
+         "\n${listing}")
   if(uses)
     list(GET uses 0 first)
-    message(FATAL_ERROR "${library} uses Qt Widgets: ${first}")
+    string(STRIP "${first}" first)
+    message(FATAL_ERROR "${library} names a Qt type: ${first}")
   endif()
 endforeach()
 list(LENGTH LIBRARIES count)

@@ -1,7 +1,7 @@
 #include "form/shell/ToolBar24.h"
 
-#include "form/shell/imaging/EnBitmap.h"
-#include "form/shell/imaging/ImageProcessor.h"
+#include "form/imaging/EnBitmap.h"
+#include "form/imaging/ImageProcessor.h"
 
 #include <QAction>
 #include <QIcon>

@@ -20,4 +20,10 @@ constexpr int RC_CONNECTION_FIRST = 131;  ///< first code of a failed HTTPS exch
 constexpr int RC_CONNECTION_LAST = 140;   ///< last code of a failed HTTPS exchange
 constexpr int RC_REQUEST_NOT_FOUND = 141; ///< reactivation request not (yet) on the server
 
+/// True for the result codes of a failed HTTPS exchange, RC_CONNECTION_FIRST to RC_CONNECTION_LAST.
+constexpr bool IsConnectionError(int code)
+{
+    return code >= RC_CONNECTION_FIRST && code <= RC_CONNECTION_LAST;
+}
+
 } // namespace quendel

@@ -1,8 +1,8 @@
 // The two exported entry points of libquendel.so. They only convert the call and make sure that
 // nothing escapes into the host as an exception.
+#include "plugin/common/Log.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/interface/TRAPlugin.h"
-#include "plugin/transport/Log.h"
 #include "quendel/ra_plugin.h"
 
 #include <exception>

@@ -1,7 +1,7 @@
 #include "plugin/interface/PluginConfig.h"
 
 #include "plugin/common/Catalogue.h"
-#include "plugin/transport/Log.h"
+#include "plugin/common/Log.h"
 #include "quendel/ra_plugin.h"
 
 namespace quendel {

@@ -3,8 +3,8 @@
 #include "platform/AsciiText.h"
 #include "platform/OpenSslHandles.h"
 #include "plugin/common/Catalogue.h"
+#include "plugin/common/Log.h"
 #include "plugin/common/ResultCodes.h"
-#include "plugin/transport/Log.h"
 
 #include <openssl/err.h>
 #include <openssl/sha.h>

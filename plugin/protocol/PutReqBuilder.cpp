@@ -1,8 +1,8 @@
 #include "plugin/protocol/PutReqBuilder.h"
 
+#include "plugin/common/Log.h"
 #include "plugin/protocol/Stylesheets.h"
 #include "plugin/protocol/TXmlTivraMsg.h"
-#include "plugin/transport/Log.h"
 
 namespace quendel {
 

@@ -1,10 +1,10 @@
 // How the client turns the message layer's codes into the plug-in's result codes and texts.
 #include "plugin/common/Catalogue.h"
+#include "plugin/common/Log.h"
 #include "plugin/common/ResultCodes.h"
+#include "plugin/common/TextUtils.h"
 #include "plugin/protocol/ProtocolCodes.h"
 #include "plugin/protocol/TRaMssClient.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/Utils.h"
 
 namespace quendel {
 

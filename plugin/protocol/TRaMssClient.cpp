@@ -1,10 +1,10 @@
 #include "plugin/protocol/TRaMssClient.h"
 
+#include "plugin/common/Log.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/ProtocolCodes.h"
 #include "plugin/protocol/TXmlTivraReq.h"
 #include "plugin/transport/HttpsConnect.h"
-#include "plugin/transport/Log.h"
 
 namespace quendel {
 

@@ -1,8 +1,8 @@
 #include "plugin/protocol/TXmlTivraAnsw.h"
 
+#include "plugin/common/Log.h"
+#include "plugin/common/TextUtils.h"
 #include "plugin/protocol/ProtocolCodes.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/Utils.h"
 
 #include <charconv>
 #include <utility>

@@ -4,8 +4,8 @@
 
 #include "platform/LastError.h"
 #include "plugin/common/Catalogue.h"
+#include "plugin/common/Log.h"
 #include "plugin/common/ResultCodes.h"
-#include "plugin/transport/Log.h"
 
 namespace quendel {
 

@@ -4,11 +4,12 @@
 
 #include "platform/Files.h"
 #include "platform/LastError.h"
+#include "plugin/common/FileUtils.h"
+#include "plugin/common/Log.h"
+#include "plugin/common/MessageBoxes.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/ConnectionErrors.h"
-#include "plugin/transport/Log.h"
 #include "plugin/transport/TInetTransfer.h"
-#include "plugin/transport/Utils.h"
 
 namespace quendel {
 
@@ -106,7 +107,7 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
 
     // The transfer works on its own copy of the settings (credentials typed into a dialog stay
     // in it and end with it).
-    TInetTransfer transfer;
+    TInetTransfer transfer(PluginPrompts());
     static_cast<TInetSettings&>(transfer) = settings;
     transfer.SetContentType("text/xml");
     transfer.SetAnswerContentType("");

@@ -1,5 +1,6 @@
-// The libcurl session of an HTTPS exchange: connection, request, send with its retries, the
-// answer, and the TLS checks. The operator's dialogs are in TInetTransferPrompts.cpp.
+// The libcurl session of an HTTPS exchange: connection, request, send with its retries and the
+// answer. The TLS checks are in TInetTransferTls.cpp, the operator's questions in
+// TInetTransferPrompts.cpp.
 #include "plugin/transport/TInetTransfer.h"
 
 #include <algorithm>
@@ -8,19 +9,11 @@
 #include <cstring>
 #include <mutex>
 
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-
 #include "platform/AsciiText.h"
 #include "platform/LastError.h"
-#include "platform/OpenSslHandles.h"
-#include "plugin/transport/AcceptedCertificates.h"
-#include "plugin/transport/CertificateWarning.h"
+#include "plugin/common/Log.h"
 #include "plugin/transport/ConnectionErrors.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/TOperatorCertificate.h"
+#include "plugin/transport/TInetTransferTls.h"
 #include "plugin/transport/TransferDriver.h"
 
 namespace quendel {
@@ -83,12 +76,6 @@ int64_t NowMs()
         .count();
 }
 
-int SslContextIndex()
-{
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
-}
-
 /// The auth schemes to offer for a challenge: Basic alone when that is all the server offered
 /// (answered at once, as a browser does), else let libcurl pick the strongest.
 long AuthSchemesFor(const std::string& challenges)
@@ -105,6 +92,14 @@ long AuthSchemesFor(const std::string& challenges)
         pos = end + 1;
     }
     return CURLAUTH_BASIC;
+}
+
+/// Makes a failure the thread's last platform error, with its text as the detail.
+void SetLastError(const TTransferFailure& failure)
+{
+    SetLastPlatformError(failure.code);
+    if (!failure.text.empty())
+        SetLastPlatformErrorDetail(failure.text);
 }
 
 /// The certificate-check error that best names a failed handshake, as a WinINet number.
@@ -127,7 +122,7 @@ uint32_t MainCertificateError(const std::vector<int>& errors)
 
 } // namespace
 
-/// libcurl's and OpenSSL's callbacks, with access to the transfer's state.
+/// libcurl's callbacks of the transfer itself, with access to its state.
 struct TInetTransferCallbacks
 {
     static size_t OnHeader(char* data, size_t size, size_t count, void* user)
@@ -188,107 +183,9 @@ struct TInetTransferCallbacks
         t->m_watch.Moved(NowMs(), static_cast<int64_t>(dlnow + ulnow));
         return t->KeepGoing(false) ? 0 : 1;
     }
-
-    static CURLcode OnSslContext(CURL* curl, void* sslContext, void* user)
-    {
-        (void)curl;
-        auto* t = static_cast<TInetTransfer*>(user);
-        SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
-        SSL_CTX_set_ex_data(ctx, SslContextIndex(), t);
-        SSL_CTX_set_client_cert_cb(ctx, OnClientCertificate);
-        if (t->m_relaxed)
-            return CURLE_OK;
-        // The system's trust store (loaded by libcurl) plus the configured CA file.
-        if (!t->caFile.empty() &&
-            X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), t->caFile.c_str()) != 1) {
-            t->m_caFileError = t->caFile;
-            ERR_clear_error();
-        }
-        // The name is checked by OpenSSL so that a mismatch reaches OnVerify like the other
-        // certificate errors (and can be shown and accepted).
-        std::string host = t->m_host;
-        if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-            host = host.substr(1, host.size() - 2);
-        X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
-        if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
-            ERR_clear_error();
-            X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-            X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
-        }
-        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, OnVerify);
-        return CURLE_OK;
-    }
-
-    static TInetTransfer* TransferOf(SSL* ssl)
-    {
-        return ssl == nullptr ? nullptr
-                              : static_cast<TInetTransfer*>(
-                                    SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslContextIndex()));
-    }
-
-    /// Collects every failed check of the server certificate. Checks the operator accepted for
-    /// this certificate pass; any other makes the handshake fail.
-    static int OnVerify(int preverifyOk, X509_STORE_CTX* store)
-    {
-        SSL* ssl = static_cast<SSL*>(
-            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-        TInetTransfer* t = TransferOf(ssl);
-        if (t == nullptr)
-            return preverifyOk;
-        TServerCertificateInfo& info = t->m_serverCertificate;
-        const X509* leaf = X509_STORE_CTX_get0_cert(store);
-        if (info.sha256.empty())
-            DescribeCertificate(leaf, info);
-        if (preverifyOk) {
-            // The leaf's final call: fail here already when a check was not accepted.
-            return X509_STORE_CTX_get_error_depth(store) == 0 && !info.errors.empty() ? 0 : 1;
-        }
-        const int error = X509_STORE_CTX_get_error(store);
-        const bool accepted = IsAcceptableCertificateError(WinInetErrorFromVerify(error)) &&
-                              (t->m_acceptedCertificates.count(info.sha256) != 0 ||
-                               IsCertificateAcceptedInRun(info.sha256));
-        if (accepted) {
-            if (info.errors.empty())
-                X509_STORE_CTX_set_error(store, X509_V_OK);
-        } else if (std::find(info.errors.begin(), info.errors.end(), error) == info.errors.end()) {
-            info.errors.push_back(error);
-        }
-        // Go on so that all failed checks are known; the error stays set and fails the handshake.
-        return 1;
-    }
-
-    /// Offers the operator's certificate, and only when the server asks for one.
-    static int OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey)
-    {
-        TInetTransfer* t = TransferOf(ssl);
-        if (t == nullptr)
-            return 0;
-        t->m_clientCertAsked = true;
-        const TOperatorCertificate* operatorCert = t->m_clientCertificate;
-        if (operatorCert == nullptr || operatorCert->CertificatePem().empty() ||
-            operatorCert->PrivateKeyPem().empty())
-            return 0;
-        const std::string& certPem = operatorCert->CertificatePem();
-        const std::string& keyPem = operatorCert->PrivateKeyPem();
-        BioPtr certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
-        BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
-        X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr)
-                             : nullptr);
-        EvpPkeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
-                              : nullptr);
-        if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
-            ERR_clear_error();
-            LogText("TInetTransfer: the operator certificate or its key cannot be used");
-            return 0;
-        }
-        t->m_clientCertOffered = true;
-        *x509 = cert.release(); // OpenSSL takes both
-        *pkey = key.release();
-        return 1;
-    }
 };
 
-TInetTransfer::TInetTransfer() = default;
+TInetTransfer::TInetTransfer(IOperatorPrompts& prompts) : m_prompts(prompts) {}
 
 TInetTransfer::~TInetTransfer()
 {
@@ -454,7 +351,7 @@ bool TInetTransfer::OpenRequest()
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     }
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, this);
-    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, TInetTransferCallbacks::OnSslContext) ==
+    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, TInetTransferTls::OnSslContext) ==
         CURLE_OK) {
         // OnSslContext checks the name itself so that a mismatch can be shown and accepted.
         if (!m_relaxed)
@@ -542,7 +439,7 @@ bool TInetTransfer::KeepGoing(bool stirred)
     return !m_aborted && m_watch.Check(now) == TTransferWatch::Verdict::Running;
 }
 
-bool TInetTransfer::Send()
+TTransferFailure TInetTransfer::Send()
 {
     m_received.clear();
     m_headersComplete = false;
@@ -557,8 +454,7 @@ bool TInetTransfer::Send()
     m_caFileError.clear();
     m_errorBuffer[0] = '\0';
     m_answer.clear();
-    m_answerError = 0;
-    m_answerErrorDetail.clear();
+    m_answerFailure = TTransferFailure();
 
     m_watch.StartSend(NowMs());
     const CURLcode code =
@@ -582,33 +478,44 @@ bool TInetTransfer::Send()
         // An answer arrived; a failure after its headers is a failure to read the body.
         m_answer = std::move(m_received);
         if (code != CURLE_OK) {
-            m_answerError = m_tooLarge ? ERROR_INTERNET_CONNECTION_ABORTED : FailureError(code);
-            m_answerErrorDetail = m_tooLarge ? "answer too large" : detail;
+            m_answerFailure =
+                m_tooLarge ? TTransferFailure{ERROR_INTERNET_CONNECTION_ABORTED, "answer too large"}
+                           : TTransferFailure{FailureError(code), detail};
         }
-        return true;
+        return {};
     }
     long connectCode = 0;
     curl_easy_getinfo(m_curl.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (code != CURLE_OK && connectCode >= 400) {
         // The proxy refused the tunnel: its status stands for the answer.
         m_statusSeen = connectCode;
-        return true;
+        return {};
     }
     const uint32_t error = FailureError(code == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : code);
-    SetLastPlatformError(error);
-    SetLastPlatformErrorDetail(detail);
     LogDebug("TInetTransfer::SendRequest() send failed: %u (%s)", error, detail.c_str());
-    return false;
+    return {error, detail};
 }
 
 int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<char>& response,
                                bool relaxUnknownCa)
 {
     (void)relaxUnknownCa; // see the header: certificate errors are never relaxed silently
+    TTransferFailure failure;
+    const int result = Exchange(request, response, failure);
+    if (failure)
+        SetLastError(failure);
+    return result;
+}
+
+int TInetTransfer::Exchange(const std::vector<char>& request, std::vector<char>& response,
+                            TTransferFailure& failure)
+{
     if (!m_connected)
         return INET_ERR_HANDLES;
-    if (!m_requestOpen && !OpenRequest())
+    if (!m_requestOpen && !OpenRequest()) {
+        failure = {ERROR_INTERNET_INVALID_URL, {}};
         return INET_ERR_OPEN_REQUEST;
+    }
 
     m_httpStatus = 400;
     int result = INET_ERR_SEND_FAILED;
@@ -619,7 +526,7 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
     // HTTP/1.0 sends no Expect; the empty value keeps libcurl from adding one in any case.
     headersOk = headersOk && m_headers.Append("Expect:");
     if (!headersOk) {
-        SetLastPlatformError(ERROR_NOT_ENOUGH_MEMORY);
+        failure = {ERROR_NOT_ENOUGH_MEMORY, {}};
         CloseRequest();
         return INET_ERR_OPEN_REQUEST;
     }
@@ -639,10 +546,10 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
         if (m_aborted)
             break;
         ++m_sendCount;
-        const bool answered = Send();
+        const TTransferFailure sent = Send();
         if (m_aborted)
             break;
-        if (answered) {
+        if (!sent) {
             const unsigned status = static_cast<unsigned>(m_statusSeen);
             m_httpStatus = status;
             if (status == 401 || status == 407) {
@@ -651,6 +558,7 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
                 credentialsRefused = again;
                 if (again)
                     continue;
+                failure = {ERROR_CANCELLED, {}};
                 break;
             }
             if (status >= 400 && status <= 505) {
@@ -662,60 +570,67 @@ int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<cha
                 char* type = nullptr;
                 if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK ||
                     type == nullptr) {
-                    SetLastPlatformError(ERROR_HTTP_HEADER_NOT_FOUND);
+                    failure = {ERROR_HTTP_HEADER_NOT_FOUND, {}};
                     return result;
                 }
                 if (std::strstr(type, m_answerContentType.c_str()) == nullptr)
                     return INET_ERR_CONTENT_TYPE;
             }
-            return ReadAnswer(response);
+            return TakeAnswer(response, failure);
         }
+        // A failed send stays the exchange's failure unless a later step replaces it.
+        failure = sent;
         credentialsRefused = false;
-        const uint32_t error = LastPlatformError();
-        if (error == ERROR_INTERNET_CANNOT_CONNECT || error == ERROR_INTERNET_CONNECTION_ABORTED ||
-            error == ERROR_INTERNET_CONNECTION_RESET || error == ERROR_HTTP_INVALID_SERVER_RESPONSE)
+        if (sent.code == ERROR_INTERNET_CANNOT_CONNECT ||
+            sent.code == ERROR_INTERNET_CONNECTION_ABORTED ||
+            sent.code == ERROR_INTERNET_CONNECTION_RESET ||
+            sent.code == ERROR_HTTP_INVALID_SERVER_RESPONSE)
             continue;
-        const std::string detail = LastPlatformErrorDetail();
-        const int handled = HandleSendError(error);
+        const int handled = HandleSendError(sent.code);
         if (handled != 0) {
             result = handled;
             CloseRequest();
-            SetLastPlatformError(error);
-            if (!detail.empty())
-                SetLastPlatformErrorDetail(detail);
             break;
         }
     }
     if (m_aborted) {
         // Stopped by the operator, possibly while a dialog of this exchange was open.
         CloseRequest();
-        SetLastPlatformError(ERROR_INTERNET_OPERATION_CANCELLED);
+        failure = {ERROR_INTERNET_OPERATION_CANCELLED, {}};
         return INET_ERR_ABORTED;
     }
     if (credentialsRefused && result == INET_ERR_SEND_FAILED) {
         // The sends ran out on a login the server or proxy kept refusing.
-        SetLastPlatformError(ERROR_INTERNET_INCORRECT_PASSWORD);
+        failure = {ERROR_INTERNET_INCORRECT_PASSWORD, {}};
     }
     return result;
 }
 
-int TInetTransfer::ReadAnswer(std::vector<char>& buffer)
+int TInetTransfer::TakeAnswer(std::vector<char>& buffer, TTransferFailure& failure)
 {
     int result = INET_OK;
     if (!m_requestOpen) {
-        SetLastPlatformError(ERROR_INVALID_HANDLE);
+        failure = {ERROR_INVALID_HANDLE, {}};
         result = INET_ERR_READ;
     } else {
         buffer.insert(buffer.end(), m_answer.begin(), m_answer.end());
-        if (m_answerError != 0) {
-            SetLastPlatformError(m_answerError);
-            SetLastPlatformErrorDetail(m_answerErrorDetail);
+        if (m_answerFailure) {
+            failure = m_answerFailure;
             result = INET_ERR_READ;
         }
     }
     m_answer.clear();
     LogDebug("TInetTransfer::ReadAnswer() response: %ld, length: %ld", static_cast<long>(result),
              static_cast<long>(buffer.size()));
+    return result;
+}
+
+int TInetTransfer::ReadAnswer(std::vector<char>& buffer)
+{
+    TTransferFailure failure;
+    const int result = TakeAnswer(buffer, failure);
+    if (failure)
+        SetLastError(failure);
     return result;
 }
 

@@ -1,7 +1,8 @@
 // TInetTransfer: one HTTP(S) POST with its retries, credentials and certificate questions, on
 // libcurl. It keeps the observable behaviour of the WinINet client it replaces: the request line
-// and headers, the time-outs, up to three sends with the same retry rules, the dialogs, and the
-// negative transfer codes below; failures leave a WinINet error number as the last platform error.
+// and headers, the time-outs, up to three sends with the same retry rules, the questions to the
+// operator, and the negative transfer codes below; a failed exchange leaves a WinINet error number
+// as the last platform error.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/common/OperatorPrompts.h"
 #include "plugin/transport/CurlHandles.h"
 #include "plugin/transport/TInetSettings.h"
 #include "plugin/transport/TTransferWatch.h"
@@ -48,10 +50,22 @@ struct TServerCertificateInfo
     std::vector<int> errors;
 };
 
+/// A failed send as a value: the WinINet number (0: no failure) and the words of libcurl or of the
+/// transfer's watch for it.
+struct TTransferFailure
+{
+    uint32_t code = 0;
+    std::string text;
+
+    explicit operator bool() const { return code != 0; }
+};
+
 class TInetTransfer : public TInetSettings
 {
 public:
-    TInetTransfer();
+    /// `prompts` answers the certificate warning and the credentials questions of the exchanges
+    /// (not owned; it must outlive the transfer).
+    explicit TInetTransfer(IOperatorPrompts& prompts);
     virtual ~TInetTransfer();
 
     TInetTransfer(const TInetTransfer&) = delete;
@@ -69,10 +83,11 @@ public:
     virtual int AddHeader(const std::string& name, long value);
     virtual int AddHeader(const std::string& name, const std::string& value);
     /// Posts `request` (up to three sends) and reads the answer into `response`. 0 or a transfer
-    /// code. `relaxUnknownCa` is accepted for the caller's sake but not honoured: with strict
-    /// security an unknown CA goes to the certificate warning like every other certificate error.
-    /// The sends run through TransferDriver() within the limits of TTransferWatch (a limit reached
-    /// fails like a time-out, 12002); AbortExchange() ends them with INET_ERR_ABORTED.
+    /// code; the last failure of the exchange, if any, becomes the thread's last platform error.
+    /// `relaxUnknownCa` is accepted for the caller's sake but not honoured: with strict security an
+    /// unknown CA goes to the certificate warning like every other certificate error. The sends run
+    /// through TransferDriver() within the limits of TTransferWatch (a limit reached fails like a
+    /// time-out, 12002); AbortExchange() ends them with INET_ERR_ABORTED.
     virtual int SendRequest(const std::vector<char>& request, std::vector<char>& response,
                             bool relaxUnknownCa);
     virtual void SetContentType(const std::string& contentType);
@@ -98,19 +113,28 @@ protected:
     /// What to do after a send failed with `error` (a WinINet number): 0 sends again, anything else
     /// is the result.
     virtual int HandleSendError(uint32_t error);
-    /// After a 401: true sends again with credentials, false ends the exchange.
+    /// After a 401: true sends again with credentials, false ends the exchange as cancelled by the
+    /// operator (ERROR_CANCELLED).
     virtual bool HandleServerAuth();
     /// After a 407: the same for the proxy.
     virtual bool HandleProxyAuth();
 
 private:
     friend struct TInetTransferCallbacks;
+    friend class TInetTransferTls;
     friend bool AbortExchange();
 
     bool OpenRequest();
     void CloseRequest();
-    /// One transfer through the driver; true when an answer (status line and headers) arrived.
-    bool Send();
+    /// SendRequest without touching the thread's last error: the failure that ends the exchange,
+    /// or the last one it recovered from, goes into `failure`.
+    int Exchange(const std::vector<char>& request, std::vector<char>& response,
+                 TTransferFailure& failure);
+    /// One transfer through the driver; no failure when an answer (status line and headers)
+    /// arrived.
+    TTransferFailure Send();
+    /// ReadAnswer with the failure as a value.
+    int TakeAnswer(std::vector<char>& buffer, TTransferFailure& failure);
     /// Asked by the driver while a send runs (`stirred`: the connection was readable or
     /// writable): false once the operator stopped the exchange or a limit of the watch was reached.
     bool KeepGoing(bool stirred);
@@ -119,8 +143,10 @@ private:
     void ApplyProxyCredentials();
     std::string ProxyForScheme() const;
     int AskCertificate();
-    /// Asks the operator for the server login and keeps it; false (ERROR_CANCELLED) when refused.
+    /// Asks the operator for the server login and keeps it; false when refused.
     bool AskServerCredentials();
+
+    IOperatorPrompts& m_prompts;
 
     // Set by Connect.
     unsigned m_httpStatus = 0;
@@ -163,10 +189,9 @@ private:
     std::string m_caFileError;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 
-    // The answer of the last send: its body, and the error that cut the body short (0 if none).
+    // The answer of the last send: its body, and the failure that cut the body short.
     std::string m_answer;
-    uint32_t m_answerError = 0;
-    std::string m_answerErrorDetail;
+    TTransferFailure m_answerFailure;
 };
 
 /// Stops the exchange in flight on this thread (the operator pressed Esc or Cancel): its send ends

@@ -1,30 +1,26 @@
-// The operator's part of an HTTPS exchange: the certificate warning for a server certificate
-// that failed its checks, and the credentials dialogs for the server (401) and the proxy (407).
-// The libcurl session itself is in TInetTransfer.cpp.
+// The operator's part of an HTTPS exchange, asked through the transfer's prompts: the certificate
+// warning for a server certificate that failed its checks, and the credentials questions for the
+// server (401) and the proxy (407). The libcurl session itself is in TInetTransfer.cpp.
 #include "plugin/transport/TInetTransfer.h"
 
 #include "platform/LastError.h"
+#include "plugin/common/Log.h"
+#include "plugin/common/MessageBoxes.h" // IDOK
 #include "plugin/transport/AcceptedCertificates.h"
 #include "plugin/transport/CertificateWarning.h"
-#include "plugin/transport/ConnectionErrors.h"
-#include "plugin/transport/HostWindow.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/MessageBoxes.h"
 
 namespace quendel {
 
 int TInetTransfer::AskCertificate()
 {
-    ClearHostStatus();
     const std::string text = CertificateWarningText(m_serverCertificate, m_host);
-    if (MessageBoxes().AskCertificateWarning(text) == IDOK && !m_serverCertificate.sha256.empty()) {
+    if (m_prompts.AskCertificateWarning(text) == IDOK && !m_serverCertificate.sha256.empty()) {
         LogText("TInetTransfer: server certificate %s accepted by the operator",
                 m_serverCertificate.sha256.c_str());
         m_acceptedCertificates.insert(m_serverCertificate.sha256);
         RememberAcceptedCertificate(m_serverCertificate.sha256);
         return 0;
     }
-    SetLastPlatformError(ERROR_CANCELLED);
     return INET_ERR_CANCELLED;
 }
 
@@ -60,12 +56,9 @@ bool TInetTransfer::AskServerCredentials()
 {
     std::string user = serverUser;
     std::string password;
-    ClearHostStatus();
-    if (!MessageBoxes().AskCredentials(TCredentialKind::Server,
-                                       m_host + ":" + std::to_string(m_port), user, password)) {
-        SetLastPlatformError(ERROR_CANCELLED);
+    if (!m_prompts.AskCredentials(TCredentialKind::Server, m_host + ":" + std::to_string(m_port),
+                                  user, password))
         return false;
-    }
     serverUser = user;
     serverPassword = password;
     return true;
@@ -89,11 +82,8 @@ bool TInetTransfer::HandleProxyAuth()
         std::string user = proxyUser;
         std::string password;
         const std::string target = accessType == INET_ACCESS_PROXY ? ProxyForScheme() : "proxy";
-        ClearHostStatus();
-        if (!MessageBoxes().AskCredentials(TCredentialKind::Proxy, target, user, password)) {
-            SetLastPlatformError(ERROR_CANCELLED);
+        if (!m_prompts.AskCredentials(TCredentialKind::Proxy, target, user, password))
             return false;
-        }
         proxyUser = user;
         proxyPassword = password;
         if (!proxyUser.empty())

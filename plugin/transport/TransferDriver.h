@@ -1,8 +1,8 @@
 // How a libcurl transfer is run while the caller waits for it.
 //
-// The plug-in installs its Qt driver (QtTransferDriver.h) as the default when it starts: there
-// the transfer is driven from the event loop of the host's GUI thread, which keeps painting and
-// lets the operator stop the exchange. Without it (a program or test without the Qt layer) the
+// The plug-in installs its Qt driver (plugin/ui/QtTransferDriver.h) as the default when it starts:
+// there the transfer is driven from the event loop of the host's GUI thread, which keeps painting
+// and lets the operator stop the exchange. Without it (a program or test without the Qt layer) the
 // transfer runs in a plain wait on libcurl's sockets on the calling thread.
 #pragma once
 

@@ -1,8 +1,11 @@
 #include "plugin/workflow/FormProgram.h"
 
+#include "platform/Encoding.h"
+#include "plugin/common/FileUtils.h"
+#include "plugin/common/Log.h"
+#include "plugin/common/ProcessUtils.h"
 #include "plugin/common/ResultCodes.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/Utils.h"
+#include "plugin/common/TextUtils.h"
 
 #include <cstdint>
 

@@ -1,7 +1,8 @@
 #include "plugin/workflow/RequestDataFile.h"
 
+#include "platform/Encoding.h"
 #include "platform/Files.h"
-#include "plugin/transport/Utils.h"
+#include "plugin/common/FileUtils.h"
 
 namespace quendel {
 

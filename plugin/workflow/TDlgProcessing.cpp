@@ -3,12 +3,12 @@
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/TRaMssClient.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/MessageBoxes.h"
-#include "plugin/transport/QtTransferDriver.h"
+#include "plugin/common/Log.h"
+#include "plugin/common/MessageBoxes.h"
+#include "plugin/ui/QtTransferDriver.h"
 #include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/TOperatorCertificate.h"
-#include "plugin/transport/Utils.h"
+#include "plugin/common/TextUtils.h"
 #include "plugin/workflow/DialogUnits.h"
 
 #include <QAccessible>

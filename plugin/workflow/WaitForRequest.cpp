@@ -1,15 +1,15 @@
 #include "plugin/workflow/WaitForRequest.h"
 
 #include "plugin/common/Catalogue.h"
+#include "plugin/common/HostWindow.h"
+#include "plugin/common/Log.h"
+#include "plugin/common/MessageBoxes.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/Pkcs10Check.h"
 #include "plugin/protocol/RaRequest.h"
 #include "plugin/protocol/TRaMssClient.h"
-#include "plugin/transport/HostWindow.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/MessageBoxes.h"
-#include "plugin/transport/QtDialogParent.h"
-#include "plugin/transport/Utils.h"
+#include "plugin/ui/DialogRunner.h"
+#include "plugin/ui/QtDialogParent.h"
 #include "plugin/workflow/TDlgProcessing.h"
 
 namespace quendel {

@@ -1,6 +1,6 @@
 // The toolbar's pixel processors and CEnBitmap::ApplyProcessors.
-#include "form/shell/imaging/ImageProcessor.h"
-#include "form/shell/imaging/EnBitmap.h"
+#include "form/imaging/ImageProcessor.h"
+#include "form/imaging/EnBitmap.h"
 
 #include <QImage>
 

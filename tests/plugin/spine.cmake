@@ -3,7 +3,7 @@
 quendel_add_gtest(plugin_spine_unit
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/common/CatalogueTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/interface/LogTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/common/LogTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interface/ConfigTest.cpp
   LIBS quendel_core
   LABELS plugin)

@@ -1,5 +1,5 @@
 # Checks of the code's structure: includes follow the layers, no symbol is defined in two
-# libraries, and the libraries below the plug-in's dialogs use no Qt Widgets.
+# libraries, and the libraries below the plug-in's ui floor name no Qt type.
 add_test(NAME structure_layers
   COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 
@@ -13,6 +13,6 @@ foreach(library IN LISTS _libraries)
 endforeach()
 add_test(NAME structure_symbols
   COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DLIBRARIES=${_files}"
-    "-DNO_WIDGETS=$<TARGET_FILE:quendel_net>;$<TARGET_FILE:qplatform>;$<TARGET_FILE:txml>"
+    "-DNO_QT=$<TARGET_FILE:quendel_net>;$<TARGET_FILE:qplatform>;$<TARGET_FILE:txml>"
     -P ${PROJECT_SOURCE_DIR}/cmake/CheckSymbols.cmake)
 set_tests_properties(structure_layers structure_symbols PROPERTIES LABELS structure)

@@ -11,7 +11,7 @@
 #include "platform/QtTranslations.h"
 #include "plugin/common/Catalogue.h"
 #include "plugin/protocol/TXmlTivraAnsw.h"
-#include "plugin/transport/QtStandardTexts.h"
+#include "plugin/ui/QtStandardTexts.h"
 #include "plugin/workflow/TDlgProcessing.h"
 
 #include <QApplication>

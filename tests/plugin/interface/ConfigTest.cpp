@@ -1,16 +1,16 @@
 // The two-file configuration rule, the generator settings and the plug-in options, the generator
 // descriptors and base operations, and the parameter text.
-#include "RecordingHost.h"
 #include "TestPaths.h"
+#include "tests/plugin/common/RecordingHost.h"
 
 #include "plugin/common/Catalogue.h"
+#include "plugin/common/Log.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/interface/PluginConfig.h"
 #include "plugin/interface/TRAPlugin.h"
 #include "plugin/interface/TReqGenActivation.h"
 #include "plugin/interface/TReqGenDummy.h"
 #include "plugin/interface/TReqGenReactivation.h"
-#include "plugin/transport/Log.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

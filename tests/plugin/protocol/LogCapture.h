@@ -1,7 +1,7 @@
 // Test helper: collects the plug-in's log lines while it exists.
 #pragma once
 
-#include "plugin/transport/Log.h"
+#include "plugin/common/Log.h"
 #include "quendel/ra_plugin.h"
 
 #include <algorithm>

@@ -9,7 +9,6 @@
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/HttpsConnect.h"
-#include "plugin/transport/Utils.h"
 
 using namespace quendel;
 

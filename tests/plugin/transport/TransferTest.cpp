@@ -155,7 +155,7 @@ TEST_F(TransferTest, UrlPartsAndDefaultPorts)
         {"http://mss.example/mss?x=1", false, "mss.example", 80, "/mss?x=1"},
     };
     for (const Row& row : rows) {
-        TInetTransfer transfer;
+        TInetTransfer transfer(m_boxes);
         transfer.url = row.url;
         ASSERT_EQ(transfer.Connect(), INET_OK) << row.url;
         EXPECT_EQ(transfer.Secure(), row.secure) << row.url;
@@ -168,7 +168,7 @@ TEST_F(TransferTest, UrlPartsAndDefaultPorts)
 
 TEST_F(TransferTest, RequestHandleRules)
 {
-    TInetTransfer transfer;
+    TInetTransfer transfer(m_boxes);
     std::vector<char> response;
     EXPECT_EQ(transfer.AddHeader("X-Test", "1"), 0) << "no request open";
     EXPECT_EQ(transfer.SendRequest(GetReqRequest("1"), response, true), INET_ERR_HANDLES);
@@ -270,7 +270,7 @@ TEST_F(TransferTest, UrlPasswordIsMaskedWhereverTheUrlIsShown)
 
 TEST_F(TransferTest, RefusedPortIsTriedThreeTimesThenGives135With12029)
 {
-    TInetTransfer transfer;
+    TInetTransfer transfer(m_boxes);
     transfer.url = "https://127.0.0.1:" + std::to_string(ClosedPort()) + "/mss";
     transfer.accessType = INET_ACCESS_DIRECT;
     ASSERT_EQ(transfer.Connect(), INET_OK);
@@ -346,7 +346,7 @@ TEST_F(TransferTest, AnswerContentTypeIsCheckedWhenSet)
 {
     TInetSettings settings = StartSimulator();
     for (const char* type : {"text/xml", "application/json"}) {
-        TInetTransfer transfer;
+        TInetTransfer transfer(m_boxes);
         static_cast<TInetSettings&>(transfer) = settings;
         transfer.SetContentType("text/xml");
         transfer.SetAnswerContentType(type);

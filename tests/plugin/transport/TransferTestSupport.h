@@ -12,8 +12,8 @@
 
 #include "include/quendel/ra_plugin.h"
 #include "plugin/common/Catalogue.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/MessageBoxes.h"
+#include "plugin/common/Log.h"
+#include "plugin/common/MessageBoxes.h"
 #include "plugin/transport/TInetSettings.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
@@ -91,8 +91,6 @@ public:
         certificateAnswers.pop_front();
         return answer;
     }
-
-    int RunDialog(QDialog&) override { return 0; }
 
     struct CredentialAsk
     {

@@ -1,6 +1,6 @@
 # The HTTPS transfer (TInetTransfer, HttpsConnect) and its connection errors: the mapping,
 # masking and time limits without network, and the exchanges against the MSS simulator over TLS
-# on loopback, blocking and driven from the Qt event loop.
+# on loopback. The Qt side of an exchange (dialogs, event-loop driver) is tested in ui/.
 quendel_add_gtest(plugin_transfer_errors_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectionErrorsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/TransferWatchTest.cpp
@@ -10,14 +10,4 @@ quendel_add_gtest(plugin_transfer_errors_test
 quendel_add_gtest(plugin_transfer_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferTest.cpp
   LIBS quendel_net mss_simulator
-  LABELS transport)
-
-quendel_add_qttest(plugin_transfer_dialogs_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferDialogsTest.cpp
-  LIBS quendel_core mss_simulator
-  LABELS transport)
-
-quendel_add_qttest(plugin_transfer_driver_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferDriverTest.cpp
-  LIBS quendel_core mss_simulator
   LABELS transport)

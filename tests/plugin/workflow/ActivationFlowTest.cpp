@@ -8,9 +8,11 @@
 
 #include "plugin/workflow/TDlgProcessing.h"
 
+#include "platform/Encoding.h"
 #include "plugin/common/Catalogue.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/Utils.h"
+#include "plugin/common/FileUtils.h"
+#include "plugin/common/Log.h"
+#include "plugin/common/TextUtils.h"
 #include "xml/TXml.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // The command line that starts the form program: the exact text, the part that may be logged
 // (never the password), and how the process layer splits it into the program and its arguments.
 #include "plugin/workflow/FormProgram.h"
+#include "platform/Encoding.h"
 #include "platform/Process.h"
-#include "plugin/transport/Utils.h"
 
 #include <gtest/gtest.h>
 

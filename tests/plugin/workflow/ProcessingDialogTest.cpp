@@ -10,7 +10,7 @@
 
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/ResultCodes.h"
-#include "plugin/transport/Log.h"
+#include "plugin/common/Log.h"
 #include "plugin/workflow/WaitForRequest.h"
 #include "quendel/ra_plugin.h"
 

@@ -5,7 +5,8 @@
 
 #include "plugin/workflow/TDlgProcessing.h"
 
-#include "plugin/transport/Utils.h"
+#include "platform/Encoding.h"
+#include "plugin/common/TextUtils.h"
 #include "xml/TXml.h"
 
 #include <QPushButton>

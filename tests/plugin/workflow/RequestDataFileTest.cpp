@@ -1,7 +1,7 @@
 // The request-data files of the runs: their names, and the removal of the ones that killed runs
 // left behind (this user's only, a day old or more, our names only).
 #include "plugin/workflow/RequestDataFile.h"
-#include "plugin/transport/Utils.h"
+#include "platform/Encoding.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

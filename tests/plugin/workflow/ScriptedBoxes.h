@@ -2,7 +2,8 @@
 // questions from a queue, and runs the plug-in's dialogs through a function of the test.
 #pragma once
 
-#include "plugin/transport/MessageBoxes.h"
+#include "plugin/common/MessageBoxes.h"
+#include "plugin/ui/DialogRunner.h"
 
 #include <QDialog>
 
@@ -24,11 +25,19 @@ struct TShownBox
     bool IsCertificateWarning() const { return (style & MB_BUTTONS_MASK) == MB_OKCANCEL; }
 };
 
-class TScriptedBoxes : public IMessageBoxes
+class TScriptedBoxes : public IMessageBoxes, public IDialogRunner
 {
 public:
-    TScriptedBoxes() { m_previous = SetMessageBoxes(this); }
-    ~TScriptedBoxes() override { SetMessageBoxes(m_previous); }
+    TScriptedBoxes()
+    {
+        m_previous = SetMessageBoxes(this);
+        m_previousRunner = SetDialogRunner(this);
+    }
+    ~TScriptedBoxes() override
+    {
+        SetDialogRunner(m_previousRunner);
+        SetMessageBoxes(m_previous);
+    }
     TScriptedBoxes(const TScriptedBoxes&) = delete;
     TScriptedBoxes& operator=(const TScriptedBoxes&) = delete;
 
@@ -104,6 +113,7 @@ private:
     }
 
     IMessageBoxes* m_previous = nullptr;
+    IDialogRunner* m_previousRunner = nullptr;
     std::deque<int> m_answers;
     std::deque<int> m_certificateAnswers;
     std::vector<TShownBox> m_boxes;

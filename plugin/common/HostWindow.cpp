@@ -1,4 +1,4 @@
-#include "plugin/transport/HostWindow.h"
+#include "plugin/common/HostWindow.h"
 
 #include "quendel/ra_plugin.h"
 

@@ -2,7 +2,7 @@
 // status clears that preceded them.
 #pragma once
 
-#include "plugin/transport/MessageBoxes.h"
+#include "plugin/common/MessageBoxes.h"
 #include "quendel/ra_plugin.h"
 
 #include <deque>
@@ -77,7 +77,6 @@ public:
         m_events.push_back({"certificate", text});
         return Next(IDCANCEL);
     }
-    int RunDialog(QDialog&) override { return Next(0); }
 
     std::deque<int> answers;
 

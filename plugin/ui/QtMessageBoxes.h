@@ -1,8 +1,8 @@
-// The message boxes and modal dialogs of the plug-in as real Qt windows, modal to the host's
+// The message boxes and questions of the plug-in as real Qt windows, modal to the host's
 // main window. The plug-in installs them as the default when it starts.
 #pragma once
 
-#include "plugin/transport/MessageBoxes.h"
+#include "plugin/common/MessageBoxes.h"
 
 namespace quendel {
 

@@ -1,7 +1,7 @@
-#include "plugin/transport/MessageBoxes.h"
+#include "plugin/common/MessageBoxes.h"
 
-#include "plugin/transport/HostWindow.h"
-#include "plugin/transport/Log.h"
+#include "plugin/common/HostWindow.h"
+#include "plugin/common/Log.h"
 
 namespace quendel {
 
@@ -31,10 +31,27 @@ public:
         return false;
     }
     int AskCertificateWarning(const std::string&) override { return IDCANCEL; }
-    int RunDialog(QDialog&) override { return 0; }
+};
+
+// The questions of an exchange, asked through the boxes in use after clearing the host status.
+class TPluginPrompts : public IOperatorPrompts
+{
+public:
+    bool AskCredentials(TCredentialKind kind, const std::string& target, std::string& user,
+                        std::string& password) override
+    {
+        ClearHostStatus();
+        return MessageBoxes().AskCredentials(kind, target, user, password);
+    }
+    int AskCertificateWarning(const std::string& text) override
+    {
+        ClearHostStatus();
+        return MessageBoxes().AskCertificateWarning(text);
+    }
 };
 
 TNoMessageBoxes g_noBoxes;
+TPluginPrompts g_prompts;
 IMessageBoxes* g_default = nullptr;
 IMessageBoxes* g_installed = nullptr;
 
@@ -79,9 +96,9 @@ int AskQuestion(const std::string& text)
     return PluginMessageBox(text, MB_ICONEXCLAMATION | MB_YESNOCANCEL);
 }
 
-int RunPluginDialog(QDialog& dialog)
+IOperatorPrompts& PluginPrompts()
 {
-    return MessageBoxes().RunDialog(dialog);
+    return g_prompts;
 }
 
 } // namespace quendel

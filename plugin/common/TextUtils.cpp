@@ -1,14 +1,10 @@
-#include "plugin/transport/Utils.h"
+#include "plugin/common/TextUtils.h"
 
 #include "platform/AsciiText.h"
-#include "platform/Files.h"
-#include "platform/ModulePath.h"
-#include "platform/Process.h"
 #include "platform/Random.h"
 
 #include <clocale>
 #include <cwctype>
-#include <fstream>
 #include <locale.h>
 
 namespace quendel {
@@ -55,20 +51,6 @@ std::u32string CodePoints(std::string_view text)
         out += c;
     }
     return out;
-}
-
-template <class Char>
-void SplitPathImpl(const std::basic_string<Char>& path, std::basic_string<Char>& directory,
-                   std::basic_string<Char>& fileName)
-{
-    const std::size_t slash = path.rfind(Char('/'));
-    if (slash == std::basic_string<Char>::npos) {
-        directory.clear();
-        fileName.clear();
-        return;
-    }
-    directory = path.substr(0, slash);
-    fileName = path.substr(slash + 1);
 }
 
 } // namespace
@@ -195,72 +177,6 @@ int CompareNoCase(const char* a, const char* b)
 {
     return CompareNoCase(std::string_view(a != nullptr ? a : ""),
                          std::string_view(b != nullptr ? b : ""));
-}
-
-bool IsConnectionError(int code)
-{
-    return code >= 131 && code <= 140;
-}
-
-bool FileExists(const std::string& path)
-{
-    return !path.empty() && PathExists(path);
-}
-
-bool FileExists(const std::u16string& path)
-{
-    return !path.empty() && PathExists(WideToMb(path));
-}
-
-std::u16string MakeTempFile(std::u16string_view prefix)
-{
-    const std::string path = CreateTempFile(WideToMb(prefix));
-    return path.empty() ? std::u16string() : MbToWide(path, CP_UTF8);
-}
-
-int RunProcessAndWait(const std::u16string& commandLine, const std::u16string& workingDirectory,
-                      uint32_t* exitCode)
-{
-    return RunCommandLineAndWait(WideToMb(commandLine), WideToMb(workingDirectory), exitCode) ? 1
-                                                                                              : 0;
-}
-
-int FileSize(const std::u16string& path, uint64_t& size)
-{
-    return FileSizeOf(WideToMb(path), size) ? 1 : 0;
-}
-
-int WriteFileBytes(const std::u16string& path, const void* data, std::size_t length, bool append)
-{
-    return WriteBytesToFile(WideToMb(path), static_cast<const char*>(data), length, append) ? 1 : 0;
-}
-
-int WriteTextFile(const std::string& path, std::string_view text, std::ios_base::openmode mode)
-{
-    if (path.empty()) {
-        return 0;
-    }
-    std::ofstream out(path, std::ios::out | mode);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    return out.good() ? 1 : 0;
-}
-
-void SplitPath(const std::string& path, std::string& directory, std::string& fileName)
-{
-    SplitPathImpl(path, directory, fileName);
-}
-
-void SplitPath(const std::u16string& path, std::u16string& directory, std::u16string& fileName)
-{
-    SplitPathImpl(path, directory, fileName);
-}
-
-std::u16string OwnModulePath(const void* address)
-{
-    const void* where =
-        address != nullptr ? address : reinterpret_cast<const void*>(&OwnModulePath);
-    return MbToWide(ModulePathOf(where), CP_UTF8);
 }
 
 } // namespace quendel

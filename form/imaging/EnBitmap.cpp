@@ -1,6 +1,6 @@
-#include "form/shell/imaging/EnBitmap.h"
+#include "form/imaging/EnBitmap.h"
 
-#include "form/shell/imaging/ImageProcessor.h"
+#include "form/imaging/ImageProcessor.h"
 
 #include <algorithm>
 #include <bit>

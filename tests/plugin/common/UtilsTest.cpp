@@ -1,5 +1,8 @@
 // Support utilities: random text, string helpers, files and process launch.
-#include "plugin/transport/Utils.h"
+#include "plugin/common/FileUtils.h"
+#include "plugin/common/ProcessUtils.h"
+#include "plugin/common/ResultCodes.h"
+#include "plugin/common/TextUtils.h"
 
 #include "platform/LastError.h"
 #include "tests/support/TempDir.h"

@@ -1,10 +1,10 @@
-// The Qt implementation of the plug-in's message boxes and modal dialogs: real modal windows
-// owned by the host's main window.
-#include "plugin/transport/QtMessageBoxes.h"
+// The Qt implementation of the plug-in's message boxes and questions: real modal windows owned by
+// the host's main window.
+#include "plugin/ui/QtMessageBoxes.h"
 
 #include "plugin/common/Catalogue.h"
-#include "plugin/transport/Log.h"
-#include "plugin/transport/QtDialogParent.h"
+#include "plugin/common/Log.h"
+#include "plugin/ui/QtDialogParent.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -183,13 +183,6 @@ public:
         box.exec();
         QAbstractButton* clicked = box.clickedButton();
         return (clicked && box.standardButton(clicked) == QMessageBox::Ok) ? IDOK : IDCANCEL;
-    }
-
-    int RunDialog(QDialog& dialog) override
-    {
-        if (!HaveWidgetsApplication())
-            return QDialog::Rejected;
-        return dialog.exec();
     }
 };
 } // namespace

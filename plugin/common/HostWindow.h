@@ -1,5 +1,5 @@
 // The host's main window as the plug-in's inner layers reach it: its status texts (the owner of
-// modal windows is looked up in QtDialogParent.h). TRAPlugin stores the window given with
+// modal windows is looked up in plugin/ui/QtDialogParent.h). TRAPlugin stores the window given with
 // OP_INIT / OP_VIRTUAL_INIT here.
 #pragma once
 

@@ -1,8 +1,8 @@
-#include "plugin/transport/Log.h"
+#include "plugin/common/Log.h"
 
 #include "platform/LastError.h"
 #include "plugin/common/Catalogue.h"
-#include "plugin/transport/MessageBoxes.h"
+#include "plugin/common/MessageBoxes.h"
 #include "quendel/ra_plugin.h"
 
 #include <cstdarg>

@@ -1,7 +1,7 @@
 // The Qt transfer driver: libcurl's multi interface on QSocketNotifier and QTimer, in a local event
 // loop of the GUI thread. No thread of its own: libcurl's callbacks, the certificate checks and
 // the operator's dialogs all stay on the GUI thread, as they were when the exchange blocked it.
-#include "plugin/transport/QtTransferDriver.h"
+#include "plugin/ui/QtTransferDriver.h"
 
 #include "plugin/transport/CurlHandles.h"
 #include "plugin/transport/TInetTransfer.h"

@@ -1,6 +1,6 @@
-#include "plugin/transport/QtDialogParent.h"
+#include "plugin/ui/QtDialogParent.h"
 
-#include "plugin/transport/HostWindow.h"
+#include "plugin/common/HostWindow.h"
 #include "quendel/ra_plugin.h"
 
 #include <QApplication>

@@ -1,14 +1,16 @@
-// Every message box, question and modal dialog of the plug-in goes through one small interface.
+// Every message box and question of the plug-in goes through one small interface that carries no
+// Qt type, so every floor can talk to the operator.
 //
-// The plug-in installs its Qt implementation (QtMessageBoxes.h) as the default when it starts; a
-// unit test installs its own implementation with SetMessageBoxes() and answers from a script.
-// The free functions below clear the host's status first (WM_HOST_STATUS, clear), as every
-// message box of the plug-in does.
+// The plug-in installs its Qt implementation (plugin/ui/QtMessageBoxes.h) as the default when it
+// starts; a unit test installs its own implementation with SetMessageBoxes() and answers from a
+// script. The free functions below clear the host's status first (WM_HOST_STATUS, clear), as
+// every message box of the plug-in does. Modal dialogs of the plug-in run through
+// plugin/ui/DialogRunner.h.
 #pragma once
 
-#include <string>
+#include "plugin/common/OperatorPrompts.h"
 
-class QDialog;
+#include <string>
 
 namespace quendel {
 
@@ -35,37 +37,15 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-/// Whose credentials a credentials dialog asks for.
-enum class TCredentialKind
-{
-    Server, ///< HTTP authentication at the MSS server (401)
-    Proxy   ///< proxy authentication (407)
-};
-
-/// The one way the plug-in talks to the operator through modal windows.
-class IMessageBoxes
+/// The one way the plug-in talks to the operator through message boxes: the boxes, and the
+/// questions of an exchange (IOperatorPrompts).
+class IMessageBoxes : public IOperatorPrompts
 {
 public:
-    virtual ~IMessageBoxes() = default;
-
     /// A modal message box with `text`, an icon and buttons from `style` (MB_* values). Returns
     /// the button pressed (ID* value); closing the box without a button gives IDCANCEL (IDOK for
     /// MB_OK).
     virtual int Show(const std::string& text, unsigned style) = 0;
-
-    /// Asks for a user name and password; `target` names the server or proxy. `user` and
-    /// `password` hold the values to pre-fill and receive the answer. Returns false when the
-    /// operator cancelled.
-    virtual bool AskCredentials(TCredentialKind kind, const std::string& target, std::string& user,
-                                std::string& password) = 0;
-
-    /// Warns about a server certificate that failed the checks and asks whether to go on.
-    /// Returns IDOK to accept the certificate for this exchange, IDCANCEL to refuse it.
-    virtual int AskCertificateWarning(const std::string& text) = 0;
-
-    /// Runs a plug-in dialog modally (the processing and request-number dialogs) and returns its
-    /// result code (QDialog::exec()). A script implementation may drive the dialog instead.
-    virtual int RunDialog(QDialog& dialog) = 0;
 };
 
 /// The implementation in use: the one installed by SetMessageBoxes, else the default, else one
@@ -85,8 +65,8 @@ void ShowErrorBox(const std::string& text);
 void ShowInfoBox(const std::string& text);
 /// The question form: exclamation icon, Yes/No/Cancel; returns IDYES, IDNO or IDCANCEL.
 int AskQuestion(const std::string& text);
-/// Runs a plug-in dialog modally through MessageBoxes(); the host status is left as it is (the
-/// processing dialog runs while the host shows its status text).
-int RunPluginDialog(QDialog& dialog);
+/// The questions of an exchange as the plug-in asks them: through MessageBoxes() in use at the
+/// moment of asking, after clearing the host status.
+IOperatorPrompts& PluginPrompts();
 
 } // namespace quendel

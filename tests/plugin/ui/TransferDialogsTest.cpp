@@ -14,11 +14,11 @@
 
 #include "include/quendel/ra_plugin.h"
 #include "plugin/common/Catalogue.h"
-#include "plugin/transport/HostWindow.h"
+#include "plugin/common/HostWindow.h"
+#include "plugin/common/MessageBoxes.h"
 #include "plugin/transport/HttpsConnect.h"
-#include "plugin/transport/MessageBoxes.h"
-#include "plugin/transport/QtMessageBoxes.h"
 #include "plugin/transport/TInetSettings.h"
+#include "plugin/ui/QtMessageBoxes.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
 using namespace quendel;

@@ -1,4 +1,4 @@
-#include "form/shell/imaging/ImageProcessor.h"
+#include "form/imaging/ImageProcessor.h"
 
 #include <algorithm>
 #include <cstring>

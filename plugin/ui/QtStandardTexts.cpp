@@ -1,8 +1,8 @@
-#include "plugin/transport/QtStandardTexts.h"
+#include "plugin/ui/QtStandardTexts.h"
 
 #include "platform/QtTranslations.h"
 #include "plugin/common/Catalogue.h"
-#include "plugin/transport/Log.h"
+#include "plugin/common/Log.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
 // The logger, the hex dump, the error texts and the error box.
-#include "RecordingHost.h"
+#include "tests/plugin/common/RecordingHost.h"
 
 #include "platform/LastError.h"
 #include "plugin/common/Catalogue.h"
-#include "plugin/transport/HostWindow.h"
-#include "plugin/transport/Log.h"
+#include "plugin/common/HostWindow.h"
+#include "plugin/common/Log.h"
 
 #include <gtest/gtest.h>
 

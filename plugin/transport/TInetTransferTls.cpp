@@ -1,0 +1,123 @@
+#include "plugin/transport/TInetTransferTls.h"
+
+#include <algorithm>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include "platform/OpenSslHandles.h"
+#include "plugin/common/Log.h"
+#include "plugin/transport/AcceptedCertificates.h"
+#include "plugin/transport/CertificateWarning.h"
+#include "plugin/transport/ConnectionErrors.h"
+#include "plugin/transport/TInetTransfer.h"
+#include "plugin/transport/TOperatorCertificate.h"
+
+namespace quendel {
+
+namespace {
+
+int SslContextIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+} // namespace
+
+CURLcode TInetTransferTls::OnSslContext(CURL* curl, void* sslContext, void* user)
+{
+    (void)curl;
+    auto* t = static_cast<TInetTransfer*>(user);
+    SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
+    SSL_CTX_set_ex_data(ctx, SslContextIndex(), t);
+    SSL_CTX_set_client_cert_cb(ctx, OnClientCertificate);
+    if (t->m_relaxed)
+        return CURLE_OK;
+    // The system's trust store (loaded by libcurl) plus the configured CA file.
+    if (!t->caFile.empty() &&
+        X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), t->caFile.c_str()) != 1) {
+        t->m_caFileError = t->caFile;
+        ERR_clear_error();
+    }
+    // The name is checked by OpenSSL so that a mismatch reaches OnVerify like the other
+    // certificate errors (and can be shown and accepted).
+    std::string host = t->m_host;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
+        ERR_clear_error();
+        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+    }
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, OnVerify);
+    return CURLE_OK;
+}
+
+TInetTransfer* TInetTransferTls::TransferOf(SSL* ssl)
+{
+    return ssl == nullptr ? nullptr
+                          : static_cast<TInetTransfer*>(
+                                SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslContextIndex()));
+}
+
+int TInetTransferTls::OnVerify(int preverifyOk, X509_STORE_CTX* store)
+{
+    SSL* ssl =
+        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    TInetTransfer* t = TransferOf(ssl);
+    if (t == nullptr)
+        return preverifyOk;
+    TServerCertificateInfo& info = t->m_serverCertificate;
+    const X509* leaf = X509_STORE_CTX_get0_cert(store);
+    if (info.sha256.empty())
+        DescribeCertificate(leaf, info);
+    if (preverifyOk) {
+        // The leaf's final call: fail here already when a check was not accepted.
+        return X509_STORE_CTX_get_error_depth(store) == 0 && !info.errors.empty() ? 0 : 1;
+    }
+    const int error = X509_STORE_CTX_get_error(store);
+    const bool accepted = IsAcceptableCertificateError(WinInetErrorFromVerify(error)) &&
+                          (t->m_acceptedCertificates.count(info.sha256) != 0 ||
+                           IsCertificateAcceptedInRun(info.sha256));
+    if (accepted) {
+        if (info.errors.empty())
+            X509_STORE_CTX_set_error(store, X509_V_OK);
+    } else if (std::find(info.errors.begin(), info.errors.end(), error) == info.errors.end()) {
+        info.errors.push_back(error);
+    }
+    // Go on so that all failed checks are known; the error stays set and fails the handshake.
+    return 1;
+}
+
+int TInetTransferTls::OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey)
+{
+    TInetTransfer* t = TransferOf(ssl);
+    if (t == nullptr)
+        return 0;
+    t->m_clientCertAsked = true;
+    const TOperatorCertificate* operatorCert = t->m_clientCertificate;
+    if (operatorCert == nullptr || operatorCert->CertificatePem().empty() ||
+        operatorCert->PrivateKeyPem().empty())
+        return 0;
+    const std::string& certPem = operatorCert->CertificatePem();
+    const std::string& keyPem = operatorCert->PrivateKeyPem();
+    BioPtr certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
+    BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
+    X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
+    EvpPkeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
+                          : nullptr);
+    if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
+        ERR_clear_error();
+        LogText("TInetTransfer: the operator certificate or its key cannot be used");
+        return 0;
+    }
+    t->m_clientCertOffered = true;
+    *x509 = cert.release(); // OpenSSL takes both
+    *pkey = key.release();
+    return 1;
+}
+
+} // namespace quendel

@@ -1,0 +1,29 @@
+// The TLS side of TInetTransfer: libcurl's hook into each new TLS context, OpenSSL's checks of
+// the server certificate (every failed check collected, those the operator accepted passed), and
+// the offer of the operator's certificate when the server asks for one.
+#pragma once
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
+namespace quendel {
+
+class TInetTransfer;
+
+class TInetTransferTls
+{
+public:
+    /// CURLOPT_SSL_CTX_FUNCTION with the TInetTransfer as `user`: loads the configured CA file,
+    /// sets the name to check and installs the callbacks below on the new context.
+    static CURLcode OnSslContext(CURL* curl, void* sslContext, void* user);
+
+private:
+    static TInetTransfer* TransferOf(SSL* ssl);
+    /// Collects every failed check of the server certificate. Checks the operator accepted for
+    /// this certificate pass; any other makes the handshake fail.
+    static int OnVerify(int preverifyOk, X509_STORE_CTX* store);
+    /// Offers the operator's certificate, and only when the server asks for one.
+    static int OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey);
+};
+
+} // namespace quendel

@@ -49,6 +49,7 @@ var MESSAGE_SUFFIX = "_MESSAGE";
 // The checks of the controls now said to be invalid, by id.
 var g_problems = {};
 
+// Points the control's description at its message (while it is invalid) and its example cell.
 function Describe(element, withMessage)
 {
     var ids = [];

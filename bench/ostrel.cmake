@@ -1,5 +1,6 @@
-# Start-up of the form program against a bare QWebEngineView on the same page, offscreen and
-# under X11, as tree CPU time and the PSS of all processes:
+# The form program's memory (PSS of its process tree, anonymous and file-backed apart) and CPU at
+# a steady state under X11, measured alone, against a default QWebEngineView and one with our
+# engine set-up showing the same page:
 #   build/bin/ostrel_bench
 if(TARGET ostrel)
   add_executable(ostrel_bare_view ${CMAKE_CURRENT_LIST_DIR}/ostrel_bare_view.cpp

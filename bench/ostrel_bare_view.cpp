@@ -1,8 +1,9 @@
-// Reference program of the ostrel start-up benchmark: a bare QWebEngineView that shows one page
-// file from disk and does nothing else, with the engine set up as the form program sets it up.
+// Reference program of the ostrel benchmark: a bare QWebEngineView that shows one page file from
+// disk, in the size and place of ostrel's main frame, and does nothing else. By default the engine
+// is set up as the form program sets it up; with --default it is left as Qt sets it up by itself.
 // Prints "ready" on standard error when the page has loaded ("failed" when it could not be
 // loaded).
-//   ostrel_bare_view /path/to/data_cs.htm
+//   ostrel_bare_view [--default] /path/to/data_cs.htm
 #include "form/shell/WebEngineSetup.h"
 
 #include <QApplication>
@@ -11,13 +12,17 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
-    ostrel::PrepareWebEngine();
+    const bool asQtSetsItUp = argc > 1 && std::strcmp(argv[1], "--default") == 0;
+    if (!asQtSetsItUp)
+        ostrel::PrepareWebEngine();
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fputs("usage: ostrel_bare_view PAGE\n", stderr);
+    const char* page = argv[argc - 1];
+    if (argc < (asQtSetsItUp ? 3 : 2)) {
+        std::fputs("usage: ostrel_bare_view [--default] PAGE\n", stderr);
         return 2;
     }
     QWebEngineView view;
@@ -25,7 +30,7 @@ int main(int argc, char** argv)
         std::fputs(ok ? "ready\n" : "failed\n", stderr);
         std::fflush(stderr);
     });
-    view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
+    view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(page)));
     // The size and place of the form program's main frame: the screen less a tenth at each side.
     const QRect screen = app.primaryScreen()->geometry();
     view.setGeometry(screen.width() / 10, screen.height() / 10,

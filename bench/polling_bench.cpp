@@ -4,12 +4,15 @@
 // waiting, not the exchange).
 //
 // The host is this program started again as a child ("--host"): a QApplication with the dialog
-// shown as the plug-in shows it. Half a second after the dialog is shown the host reads its own
-// resource use (getrusage of the whole process: user + system CPU time, and the voluntary +
-// involuntary context switches of all its threads, those that ended included), again 30 s later,
-// and prints the difference; reading it ends the window with one timer of the host's own. Under
-// X11 (the goal; the bench starts its own Xvfb when DISPLAY is not set) and offscreen
-// (informative). Rounds are run one after another; the figures are the medians.
+// shown as the plug-in shows it, its progress line counting down once a second. Half a second
+// after the dialog is shown the host reads its own resource use (getrusage of the whole process:
+// user + system CPU time, and the voluntary context switches of all its threads, those that ended
+// included: each is a thread going to sleep and being woken again), again 30 s later, and prints
+// the difference; reading it ends the window with one timer of the host's own. Involuntary
+// switches (a thread preempted because another wanted the core) measure the machine's load, not
+// the host, and are printed apart; so are the voluntary switches of each thread. Under X11 (the
+// goal; the bench starts its own Xvfb when DISPLAY is not set) and offscreen (informative).
+// Rounds are run one after another; the figures are the medians.
 //   build/bin/polling_bench [rounds]
 #include "BenchSupport.h"
 #include "OwnXvfb.h"
@@ -22,7 +25,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -45,9 +51,30 @@ double CpuSeconds(const rusage& usage)
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-long Switches(const rusage& usage)
+// Voluntary context switches of each living thread of this process, by thread id, with its name.
+std::map<std::string, std::pair<std::string, long>> ThreadSwitches()
 {
-    return usage.ru_nvcsw + usage.ru_nivcsw;
+    std::map<std::string, std::pair<std::string, long>> threads;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr)
+        return threads;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        std::string line;
+        std::string name;
+        long voluntary = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0)
+                name = line.substr(line.find_first_not_of(" \t", 5));
+            else if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                voluntary = std::atol(line.c_str() + 24);
+        }
+        threads[entry->d_name] = {name, voluntary};
+    }
+    closedir(dir);
+    return threads;
 }
 
 int RunHost(int argc, char** argv)
@@ -61,12 +88,25 @@ int RunHost(int argc, char** argv)
         return 0;
     });
     rusage start{};
-    QTimer::singleShot(500, [&] { getrusage(RUSAGE_SELF, &start); });
+    std::map<std::string, std::pair<std::string, long>> threadsAtStart;
+    QTimer::singleShot(500, [&] {
+        threadsAtStart = ThreadSwitches();
+        getrusage(RUSAGE_SELF, &start);
+    });
     QTimer::singleShot(500 + kWindowSeconds * 1000, [&] {
         rusage end{};
         getrusage(RUSAGE_SELF, &end);
-        std::printf("window %.3f %ld\n", (CpuSeconds(end) - CpuSeconds(start)) * 1000,
-                    Switches(end) - Switches(start));
+        std::string byThread;
+        for (const auto& [id, thread] : ThreadSwitches()) {
+            const auto before = threadsAtStart.find(id);
+            const long count =
+                thread.second - (before != threadsAtStart.end() ? before->second.second : 0);
+            if (count > 0)
+                byThread += " " + thread.first + "=" + std::to_string(count);
+        }
+        std::printf("window %.3f %ld %ld%s\n", (CpuSeconds(end) - CpuSeconds(start)) * 1000,
+                    end.ru_nvcsw - start.ru_nvcsw, end.ru_nivcsw - start.ru_nivcsw,
+                    byThread.c_str());
         std::fflush(stdout);
         dialog.reject();
     });
@@ -82,7 +122,15 @@ std::string SelfPath()
 }
 
 // One window: starts the host and reads what it measured of itself.
-bool MeasureOnce(const std::vector<std::string>& env, double& cpuMs, double& wakeupsPerSecond)
+struct Window
+{
+    double cpuMs = 0;
+    double voluntaryPerSecond = 0;
+    double involuntaryPerSecond = 0;
+    std::string byThread;
+};
+
+bool MeasureOnce(const std::vector<std::string>& env, Window& window)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -110,7 +158,8 @@ bool MeasureOnce(const std::vector<std::string>& env, double& cpuMs, double& wak
         close(fds[0]);
         return false;
     }
-    // "window <CPU ms> <context switches>" once the window has passed.
+    // "window <CPU ms> <voluntary> <involuntary> <thread>=<voluntary>..." once the window has
+    // passed.
     std::string output;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(kWindowSeconds + 60);
@@ -125,9 +174,18 @@ bool MeasureOnce(const std::vector<std::string>& env, double& cpuMs, double& wak
         output.append(buffer, std::size_t(n));
     }
     close(fds[0]);
-    long switches = 0;
-    const bool ok = std::sscanf(output.c_str(), "window %lf %ld", &cpuMs, &switches) == 2;
-    wakeupsPerSecond = double(switches) / kWindowSeconds;
+    long voluntary = 0;
+    long involuntary = 0;
+    int consumed = 0;
+    const bool ok = std::sscanf(output.c_str(), "window %lf %ld %ld%n", &window.cpuMs, &voluntary,
+                                &involuntary, &consumed) == 3;
+    window.voluntaryPerSecond = double(voluntary) / kWindowSeconds;
+    window.involuntaryPerSecond = double(involuntary) / kWindowSeconds;
+    if (ok) {
+        window.byThread = output.substr(std::size_t(consumed));
+        while (!window.byThread.empty() && window.byThread.back() == '\n')
+            window.byThread.pop_back();
+    }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return ok;
@@ -158,12 +216,15 @@ int main(int argc, char** argv)
               "xcb", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display}}}) {
         std::vector<double> cpu;
         std::vector<double> wakeups;
+        std::vector<double> preempted;
         for (int round = 0; round < rounds; ++round) {
-            double cpuMs = 0;
-            double perSecond = 0;
-            if (MeasureOnce(env, cpuMs, perSecond)) {
-                cpu.push_back(cpuMs);
-                wakeups.push_back(perSecond);
+            Window window;
+            if (MeasureOnce(env, window)) {
+                cpu.push_back(window.cpuMs);
+                wakeups.push_back(window.voluntaryPerSecond);
+                preempted.push_back(window.involuntaryPerSecond);
+                std::printf("polling %-9s round %d: voluntary switches by thread:%s\n",
+                            platform.c_str(), round + 1, window.byThread.c_str());
             }
         }
         if (cpu.empty()) {
@@ -171,13 +232,13 @@ int main(int argc, char** argv)
             ok = false;
             continue;
         }
-        std::printf("polling %-9s over %d s: %.1f ms CPU, %.2f wake-ups/s (median of %zu "
-                    "rounds)\n",
+        std::printf("polling %-9s over %d s: %.1f ms CPU, %.2f voluntary wake-ups/s (and %.2f "
+                    "involuntary switches/s from the machine's load; median of %zu rounds)\n",
                     platform.c_str(), kWindowSeconds, bench::Median(cpu), bench::Median(wakeups),
-                    cpu.size());
+                    bench::Median(preempted), cpu.size());
         if (platform == "xcb") {
             bench::PrintRatio("polling_cpu_ms", bench::Median(cpu), 20);
-            bench::PrintRatio("polling_wakeups_per_s", bench::Median(wakeups), 2);
+            bench::PrintRatio("polling_voluntary_wakeups_per_s", bench::Median(wakeups), 1.5);
         }
     }
     return ok ? 0 : 1;

@@ -1,7 +1,8 @@
 // Building a PutReq from a request-data file (CreateCmdPutReq) against plain libxml2 and libxslt
 // doing the same work in the same process: read the same file, apply the same two style sheets
-// (compiled once, before measuring), add CertType and System between them, and write the result
-// as the second style sheet's output says. Files of about 1 KB (the test data) and 100 KB (the
+// (compiled once, before measuring), add CertType and System between them (System after the
+// white space of the written form, as ours keeps it), and write the result as the second style
+// sheet's output says; both must give the same bytes. Files of about 1 KB (the test data) and 100 KB (the
 // same data with a long UserData).
 //
 // Rounds run ours and the anchor in turn; the ratio is the median of the per-round ratios. Run
@@ -9,6 +10,7 @@
 // instructions.
 //   build/bin/putreq_bench [rounds]
 #include "BenchSupport.h"
+#include "LibXmlTree.h"
 #include "TestPaths.h"
 #include "platform/Encoding.h"
 #include "plugin/protocol/PutReqBuilder.h"
@@ -28,6 +30,7 @@
 #include <unistd.h>
 
 using namespace quendel;
+using bench::Child;
 
 namespace {
 
@@ -82,14 +85,25 @@ std::string MakeDataFile(std::size_t size)
     return pattern;
 }
 
-xmlNode* Child(xmlNode* parent, const char* name)
+// White space as the first step's output is written with indentation (two blanks a level), put
+// into an element whose children are all elements, so that an element added after them keeps
+// that form: the request as the server has always received it.
+void IndentLikeWritten(xmlNode* element, int level)
 {
-    for (xmlNode* child = parent != nullptr ? parent->children : nullptr; child != nullptr;
-         child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST name))
-            return child;
+    for (xmlNode* child = element->children; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE)
+            return;
     }
-    return nullptr;
+    if (element->children == nullptr)
+        return;
+    const std::string inner = "\n" + std::string(2 * std::size_t(level + 1), ' ');
+    for (xmlNode* child = element->children; child != nullptr; child = child->next) {
+        xmlAddPrevSibling(child, xmlNewDocText(element->doc, BAD_CAST inner.c_str()));
+        if (child->type == XML_ELEMENT_NODE)
+            IndentLikeWritten(child, level + 1);
+    }
+    const std::string outer = "\n" + std::string(2 * std::size_t(level), ' ');
+    xmlAddChild(element, xmlNewDocText(element->doc, BAD_CAST outer.c_str()));
 }
 
 xsltStylesheet* Compile(const std::string& text)
@@ -115,9 +129,10 @@ public:
     PlainLibxslt(const PlainLibxslt&) = delete;
     PlainLibxslt& operator=(const PlainLibxslt&) = delete;
 
-    std::size_t Build(const std::string& path)
+    /// The request text; empty when a step failed.
+    std::string Build(const std::string& path)
     {
-        std::size_t size = 0;
+        std::string result;
         // Read as the builder reads it: the whole file, then parsed from memory.
         const std::string content = ReadFile(path);
         xmlDoc* source = xmlReadMemory(content.data(), int(content.size()), path.c_str(), nullptr,
@@ -129,19 +144,22 @@ public:
         if (body != nullptr) {
             xmlNewTextChild(body, nullptr, BAD_CAST "CertType",
                             BAD_CAST kSettings.certType.c_str());
-            if (xmlNode* identity = Child(body, "ApplicationIdentity"))
+            if (xmlNode* identity = Child(body, "ApplicationIdentity")) {
+                IndentLikeWritten(identity, 3); // TIVRA, Request, Body above it
                 xmlNewTextChild(identity, nullptr, BAD_CAST "System",
                                 BAD_CAST kSettings.system.c_str());
+            }
         }
         xmlDoc* second = first ? xsltApplyStylesheet(m_second, first, nullptr) : nullptr;
         xmlChar* text = nullptr;
         int length = 0;
-        if (second != nullptr && xsltSaveResultToString(&text, &length, second, m_second) == 0)
-            size = std::size_t(length);
+        if (second != nullptr && xsltSaveResultToString(&text, &length, second, m_second) == 0 &&
+            text != nullptr)
+            result.assign(reinterpret_cast<const char*>(text), std::size_t(length));
         xmlFree(text);
         xmlFreeDoc(second);
         xmlFreeDoc(first);
-        return size;
+        return result;
     }
 
     bool Ready() const { return m_first != nullptr && m_second != nullptr; }
@@ -151,11 +169,13 @@ private:
     xsltStylesheet* m_second;
 };
 
-std::size_t BuildOurs(const std::u16string& path)
+std::string BuildOurs(const std::u16string& path)
 {
     std::string identity;
     TXmlBytes request;
-    return CreateCmdPutReq(path, false, kSettings, identity, request) ? request.size() : 0;
+    if (!CreateCmdPutReq(path, false, kSettings, identity, request))
+        return {};
+    return std::string(request.begin(), request.end());
 }
 
 } // namespace
@@ -176,24 +196,34 @@ int main(int argc, char** argv)
             size == 0 ? std::string(QUENDEL_TEST_DATA_DIR) + "/protocol/request-data.xml"
                       : MakeDataFile(size);
         const std::u16string widePath = MbToWide(path);
-        // Once before measuring: both must build, and the anchor's output be of our size.
-        const std::size_t oursSize = BuildOurs(widePath);
-        const std::size_t plainSize = plain.Build(path);
-        if (oursSize == 0 || plainSize == 0) {
-            std::fprintf(stderr, "putreq_bench: a build failed (%s)\n", label);
+        // Once before measuring: both must build the same request, byte for byte.
+        const std::string oursText = BuildOurs(widePath);
+        const std::string plainText = plain.Build(path);
+        if (oursText.empty() || oursText != plainText) {
+            std::size_t at = 0;
+            while (at < oursText.size() && at < plainText.size() && oursText[at] == plainText[at])
+                ++at;
+            std::fprintf(stderr,
+                         "putreq_bench: the requests differ (%s: ours %zu bytes, anchor %zu, "
+                         "from byte %zu: ours \"%.40s\", anchor \"%.40s\")\n",
+                         label, oursText.size(), plainText.size(), at,
+                         oursText.c_str() + std::min(at, oursText.size()),
+                         plainText.c_str() + std::min(at, plainText.size()));
             ok = false;
             continue;
         }
+        const std::size_t oursSize = oursText.size();
         const int repeat = size == 0 ? 200 : 10;
         std::size_t sink = 0;
         const bench::Comparison result = bench::Interleave(
-            meter, rounds, repeat, [&] { sink += BuildOurs(widePath); },
-            [&] { sink += plain.Build(path); });
-        std::printf("putreq %-5s file %7zu bytes, request %7zu bytes (anchor %zu): ours %.0f, "
+            meter, rounds, repeat, [&] { sink += BuildOurs(widePath).size(); },
+            [&] { sink += plain.Build(path).size(); });
+        std::printf("putreq %-5s file %7zu bytes, request %7zu bytes (the anchor's equal): ours "
+                    "%.0f, "
                     "libxslt %.0f %s (median of %d rounds)\n",
-                    label, std::size_t(ReadFile(path).size()), oursSize, plainSize,
-                    bench::Median(result.ours), bench::Median(result.anchor), meter.Unit(), rounds);
-        bench::PrintRatio(std::string("putreq_") + label, result.Ratio(), 1.3);
+                    label, std::size_t(ReadFile(path).size()), oursSize, bench::Median(result.ours),
+                    bench::Median(result.anchor), meter.Unit(), rounds);
+        bench::PrintRatio(std::string("putreq_") + label, result.Ratio(), 1.10);
         if (size != 0)
             std::remove(path.c_str());
         (void)sink;

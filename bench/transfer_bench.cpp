@@ -1,21 +1,31 @@
-// One GetReq exchange over HTTPS (HttpsConnect: a new connection and a full TLS handshake, the
-// server certificate checked against the system's trust store and the configured CA file)
-// against libcurl in the same process doing the same exchange with the same options: a new easy
-// handle, HTTP/1.0 POST, no connection reuse, no TLS session cache, peer and host checked with
-// the same trust (CA file plus the system's hashed folder).
+// One GetReq exchange over HTTPS as the plug-in makes it (HttpsConnect driven by the plug-in's
+// Qt transfer driver from the event loop, trust from the process's one store per CA file: the
+// system's hashed folder plus the configured CA file) against plain libcurl in the same process
+// doing the same exchange with the same options and the same CA file: a new easy handle per
+// exchange, HTTP/1.0 POST, no connection reuse, no TLS session cache, peer and host checked
+// (CAINFO the CA file, CAPATH the system's folder), curl_easy_perform.
 //
-// The MSS simulator runs as its own program, so that only the client's work is measured: CPU
-// time of this process when run as it is, its instructions under callgrind (scripts/bench.sh;
-// callgrind does not follow the simulator). Rounds run ours and the anchor in turn; the ratio is
-// the median of the per-round ratios.
+// Three goals, each the median of per-round ratios of instructions (under callgrind) or CPU time:
+//   transfer_1cert   a new connection, CA file of one certificate (the simulator's CA);
+//   transfer_bundle  the same with a bundle of the system's certification authorities plus the
+//                    simulator's CA (made here), as an office configures it;
+//   poll_reused      a poll over the connection the run's session kept (TExchangeSession)
+//                    against a fresh plain-libcurl exchange with the one-certificate file.
 //
-// Informative lines, not goals: libcurl keeping one CA store for the process (what the transfer
-// could do without giving up its full handshake per exchange), and the curl program, whose
-// start-up is most of its cost.
+// The MSS simulator runs as its own program, so that only the client's work is measured (CPU
+// time of this process when run as it is; callgrind does not follow the simulator).
+//
+// Informative lines, not goals: our fresh exchange against libcurl given one store for the
+// process (the work of the exchange path itself, trust loading equal), and the curl program,
+// whose start-up is most of its cost.
 //   build/bin/transfer_bench [rounds]
 #include "BenchSupport.h"
 #include "plugin/transport/HttpsConnect.h"
+#include "plugin/ui/QtTransferDriver.h"
+#include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetSettings.h"
+
+#include <QApplication>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -23,8 +33,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -104,14 +116,33 @@ private:
     FILE* m_output = nullptr;
 };
 
-std::size_t OurExchange(const TInetSettings& settings)
+std::size_t OurExchange(const TInetSettings& settings, TExchangeSession* session = nullptr)
 {
     const std::vector<char> request(kRequest.begin(), kRequest.end());
     std::vector<char> response;
     std::string error;
-    if (HttpsConnect(settings, "GetReq", request, response, nullptr, error) != 0)
+    if (HttpsConnect(settings, "GetReq", request, response, nullptr, error, session) != 0)
         return 0;
     return response.size();
+}
+
+/// The system's certification authorities (Debian's bundle of ca-certificates) followed by the
+/// simulator's CA, written to `path`; the number of certificates, 0 when it cannot be made.
+int MakeBundle(const std::string& simulatorCa, const std::string& path)
+{
+    std::ifstream system("/etc/ssl/certs/ca-certificates.crt", std::ios::binary);
+    std::ifstream own(simulatorCa, std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
+    if (!system || !own || !out)
+        return 0;
+    std::string text((std::istreambuf_iterator<char>(system)), std::istreambuf_iterator<char>());
+    text += std::string((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
+    out << text;
+    int count = 0;
+    for (std::size_t at = text.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;
+         at = text.find("-----BEGIN CERTIFICATE-----", at + 1))
+        ++count;
+    return out ? count : 0;
 }
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
@@ -131,7 +162,7 @@ CURLcode UseSharedStore(CURL*, void* sslContext, void*)
 
 // The same exchange on plain libcurl. With sharedStore the trust comes from one store kept for
 // the process instead of being loaded for each handle.
-std::size_t CurlExchange(const TInetSettings& settings, bool sharedStore)
+std::size_t CurlExchange(const TInetSettings& settings, bool sharedStore = false)
 {
     CURL* curl = curl_easy_init();
     if (curl == nullptr)
@@ -211,49 +242,76 @@ bool CurlProgram(const TInetSettings& settings, const std::string& requestFile, 
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    // The plug-in's exchanges run inside a Qt application, driven from its event loop.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    SetDefaultTransferDriver(&QtTransferDriver());
     curl_global_init(CURL_GLOBAL_DEFAULT);
     SimulatorProcess simulator;
     if (!simulator.Start()) {
         std::fprintf(stderr, "transfer_bench: the MSS simulator did not start\n");
         return 1;
     }
-    TInetSettings settings;
-    settings.url = simulator.url;
-    settings.caFile = simulator.caFile;
-    settings.accessType = INET_ACCESS_DIRECT;
+    TInetSettings oneCert;
+    oneCert.url = simulator.url;
+    oneCert.caFile = simulator.caFile;
+    oneCert.accessType = INET_ACCESS_DIRECT;
+    TInetSettings bundle = oneCert;
+    bundle.caFile = simulator.caFile + ".bundle.pem";
+    const int bundleSize = MakeBundle(simulator.caFile, bundle.caFile);
+    if (bundleSize < 2) {
+        std::fprintf(stderr, "transfer_bench: cannot make the CA bundle (ca-certificates)\n");
+        return 1;
+    }
 
     g_sharedStore = X509_STORE_new();
-    X509_STORE_load_file(g_sharedStore, settings.caFile.c_str());
+    X509_STORE_load_file(g_sharedStore, oneCert.caFile.c_str());
     X509_STORE_load_path(g_sharedStore, "/etc/ssl/certs");
 
     // Once each before measuring: every exchange must work, and one-time set-up (library
-    // initialisation) stays out of the figures.
-    const std::size_t ours = OurExchange(settings);
-    const std::size_t plain = CurlExchange(settings, false);
-    const std::size_t shared = CurlExchange(settings, true);
-    if (ours == 0 || plain == 0 || shared == 0) {
-        std::fprintf(stderr,
-                     "transfer_bench: an exchange failed (ours %zu, libcurl %zu, "
-                     "shared store %zu bytes)\n",
-                     ours, plain, shared);
-        return 1;
+    // initialisation, the process's trust store of each file, the session's connection) stays
+    // out of the figures.
+    TExchangeSession session;
+    const std::size_t check[] = {OurExchange(oneCert),           OurExchange(bundle),
+                                 OurExchange(oneCert, &session), CurlExchange(oneCert),
+                                 CurlExchange(bundle),           CurlExchange(oneCert, true)};
+    for (const std::size_t bytes : check) {
+        if (bytes == 0 || bytes != check[0]) {
+            std::fprintf(stderr, "transfer_bench: an exchange failed or answered differently\n");
+            return 1;
+        }
     }
 
     bench::Meter meter(bench::Meter::Scope::Process);
     const int repeat = 10;
     std::size_t sink = 0;
-    const bench::Comparison result = bench::Interleave(
-        meter, rounds, repeat, [&] { sink += OurExchange(settings); },
-        [&] { sink += CurlExchange(settings, false); });
-    const bench::Comparison sharedStore = bench::Interleave(
-        meter, rounds, repeat, [&] { sink += CurlExchange(settings, true); },
-        [&] { sink += CurlExchange(settings, false); });
-    std::printf("transfer: ours %.0f, libcurl %.0f %s per exchange (client only, median of %d "
-                "rounds)\n",
-                bench::Median(result.ours), bench::Median(result.anchor), meter.Unit(), rounds);
-    std::printf("transfer (informative): libcurl with one CA store for the process / libcurl = "
-                "%.3f\n",
-                sharedStore.Ratio());
+    const bench::Comparison single = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += OurExchange(oneCert); },
+        [&] { sink += CurlExchange(oneCert); });
+    const bench::Comparison many = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += OurExchange(bundle); },
+        [&] { sink += CurlExchange(bundle); });
+    const bench::Comparison reused = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += OurExchange(oneCert, &session); },
+        [&] { sink += CurlExchange(oneCert); });
+    const bench::Comparison path = bench::Interleave(
+        meter, rounds, repeat, [&] { sink += OurExchange(oneCert); },
+        [&] { sink += CurlExchange(oneCert, true); });
+    const char* unit = meter.Unit();
+    std::printf("transfer, CA file of 1 certificate: ours %.0f, libcurl %.0f %s per exchange "
+                "(client only, median of %d rounds)\n",
+                bench::Median(single.ours), bench::Median(single.anchor), unit, rounds);
+    std::printf("transfer, CA bundle of %d certificates: ours %.0f, libcurl %.0f %s per "
+                "exchange\n",
+                bundleSize, bench::Median(many.ours), bench::Median(many.anchor), unit);
+    std::printf("transfer, poll on the kept connection: ours %.0f, fresh libcurl exchange %.0f "
+                "%s\n",
+                bench::Median(reused.ours), bench::Median(reused.anchor), unit);
+    std::printf("transfer (informative): ours / libcurl with one CA store for the process = "
+                "%.3f (%.0f / %.0f %s)\n",
+                path.Ratio(), bench::Median(path.ours), bench::Median(path.anchor), unit);
 
     if (!bench::Meter::UnderCallgrind()) {
         char pattern[] = "/tmp/transfer-bench-XXXXXX";
@@ -266,7 +324,7 @@ int main(int argc, char** argv)
             for (int i = 0; i < 5; ++i) {
                 double w = 0;
                 double c = 0;
-                if (CurlProgram(settings, pattern, w, c)) {
+                if (CurlProgram(oneCert, pattern, w, c)) {
                     wall.push_back(w);
                     cpu.push_back(c);
                 }
@@ -278,8 +336,11 @@ int main(int argc, char** argv)
                             bench::Median(wall), bench::Median(cpu));
         }
     }
-    bench::PrintRatio("transfer", result.Ratio(), 1.0);
+    bench::PrintRatio("transfer_1cert", single.Ratio(), 0.90);
+    bench::PrintRatio("transfer_bundle", many.Ratio(), 0.10);
+    bench::PrintRatio("poll_reused", reused.Ratio(), 0.25);
     X509_STORE_free(g_sharedStore);
+    std::remove(bundle.caFile.c_str());
     curl_global_cleanup();
     (void)sink;
     return 0;

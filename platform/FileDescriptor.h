@@ -1,4 +1,5 @@
-// Owner of a POSIX file descriptor, shared by the file helpers of this folder.
+// Owner of a POSIX file descriptor (a file or a socket): closed when the owner ends or takes
+// another one.
 #pragma once
 
 #include <unistd.h>
@@ -6,16 +7,20 @@
 class TFileDescriptor
 {
 public:
+    TFileDescriptor() = default;
     explicit TFileDescriptor(int fd) : m_fd(fd) {}
-    ~TFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
+    ~TFileDescriptor() { Reset(); }
     TFileDescriptor(const TFileDescriptor&) = delete;
     TFileDescriptor& operator=(const TFileDescriptor&) = delete;
 
     int Get() const { return m_fd; }
+    /// Closes the descriptor held (if any) and takes `fd`.
+    void Reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
     /// Closes now and reports whether the close succeeded (write errors may surface here).
     bool Close()
     {
@@ -25,5 +30,5 @@ public:
     }
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };

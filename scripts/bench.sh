@@ -34,13 +34,19 @@ for name in putreq getreq transfer; do
   "$bin/${name}_bench" 7 | sed 's/^RATIO /(cpu time) /'
 done
 
-echo "## ostrel: start-up to ready page"
-"$bin/ostrel_bench" 9 | tee -a "$results"
+echo "## ostrel: alone, at a steady state after the page is ready, under X11"
+"$bin/ostrel_bench" 5 | tee -a "$results" || echo "ostrel_bench did not measure (see above)"
 echo "## polling: a host waiting 30 s for the next poll"
-"$bin/polling_bench" 3 | tee -a "$results"
+"$bin/polling_bench" 3 | tee -a "$results" || echo "polling_bench did not measure (see above)"
 
 echo "# load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 echo "## goals"
 # RATIO <name> <value> (goal <=<limit>)
 awk '/^RATIO / { limit = $5; sub(/^<=/, "", limit); sub(/\)$/, "", limit);
                  printf "%s %s\n", $0, ($3 + 0 <= limit + 0) ? "met" : "NOT met" }' "$results"
+# A goal whose benchmark did not get to measure it is not met either.
+for name in putreq_1KB putreq_100KB getreq_2KB getreq_1MB transfer_1cert transfer_bundle \
+  poll_reused ostrel_pss_vs_default_view ostrel_pss_over_bare_MiB ostrel_cpu_xvfb polling_cpu_ms \
+  polling_voluntary_wakeups_per_s; do
+  grep -q "^RATIO $name " "$results" || echo "RATIO $name - (not measured) NOT met"
+done

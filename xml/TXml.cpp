@@ -254,7 +254,7 @@ int WriteToVector(void* context, const char* buffer, int length)
 
 namespace txml_detail {
 
-void DocDeleter::operator()(xmlDoc* doc) const
+void FreeDoc(xmlDoc* doc)
 {
     xmlFreeDoc(doc);
 }

@@ -16,6 +16,8 @@
 // create directories or use the network.
 #pragma once
 
+#include "platform/CHandle.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,22 +33,13 @@ struct _xsltStylesheet;
 
 namespace txml_detail {
 /// Owners of the libxml2 and libxslt handles that TXml objects keep (the others are in
-/// xml/XmlHandles.h).
-struct DocDeleter
-{
-    void operator()(_xmlDoc* doc) const;
-};
-struct XPathContextDeleter
-{
-    void operator()(_xmlXPathContext* context) const;
-};
-struct StylesheetDeleter
-{
-    void operator()(_xsltStylesheet* style) const;
-};
-using DocPtr = std::unique_ptr<_xmlDoc, DocDeleter>;
-using XPathContextPtr = std::unique_ptr<_xmlXPathContext, XPathContextDeleter>;
-using StylesheetPtr = std::unique_ptr<_xsltStylesheet, StylesheetDeleter>;
+/// xml/XmlHandles.h). The free functions wrap libxml2's, whose header this one does not include.
+void FreeDoc(_xmlDoc* doc);
+void FreeXPathContext(_xmlXPathContext* context);
+void FreeStylesheet(_xsltStylesheet* style);
+using DocPtr = TCHandle<_xmlDoc, FreeDoc>;
+using XPathContextPtr = TCHandle<_xmlXPathContext, FreeXPathContext>;
+using StylesheetPtr = TCHandle<_xsltStylesheet, FreeStylesheet>;
 } // namespace txml_detail
 
 /// Failure codes (HRESULT values) stored in LastErrorCode.

@@ -111,7 +111,7 @@ bool FindPlain(xmlNode* start, const std::string& path, xmlNode*& found)
 
 namespace txml_detail {
 
-void XPathContextDeleter::operator()(xmlXPathContext* context) const
+void FreeXPathContext(xmlXPathContext* context)
 {
     xmlXPathFreeContext(context);
 }

@@ -80,7 +80,7 @@ bool WriteResult(xmlDoc* result, xsltStylesheet* style, TXmlBytes& out, int32_t&
 
 namespace txml_detail {
 
-void StylesheetDeleter::operator()(xsltStylesheet* style) const
+void FreeStylesheet(xsltStylesheet* style)
 {
     xsltFreeStylesheet(style);
 }

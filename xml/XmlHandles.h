@@ -8,42 +8,22 @@
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 
+#include "platform/CHandle.h"
 #include "xml/TXml.h" // DocPtr, XPathContextPtr, StylesheetPtr
-
-#include <memory>
 
 namespace txml_detail {
 
-struct ParserContextDeleter
+/// xmlFree is a variable holding libxml2's free function, which TCHandle cannot take.
+inline void FreeXmlChar(xmlChar* text)
 {
-    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
-};
-struct XPathObjectDeleter
-{
-    void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
-};
-struct XmlCharDeleter
-{
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
-struct NodeDeleter
-{
-    void operator()(xmlNode* node) const { xmlFreeNode(node); }
-};
-struct TransformContextDeleter
-{
-    void operator()(xsltTransformContext* context) const { xsltFreeTransformContext(context); }
-};
-struct SecurityPrefsDeleter
-{
-    void operator()(xsltSecurityPrefs* prefs) const { xsltFreeSecurityPrefs(prefs); }
-};
+    xmlFree(text);
+}
 
-using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
-using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
-using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
-using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
-using TransformContextPtr = std::unique_ptr<xsltTransformContext, TransformContextDeleter>;
-using SecurityPrefsPtr = std::unique_ptr<xsltSecurityPrefs, SecurityPrefsDeleter>;
+using ParserContextPtr = TCHandle<xmlParserCtxt, xmlFreeParserCtxt>;
+using XPathObjectPtr = TCHandle<xmlXPathObject, xmlXPathFreeObject>;
+using XmlCharPtr = TCHandle<xmlChar, FreeXmlChar>;
+using NodePtr = TCHandle<xmlNode, xmlFreeNode>;
+using TransformContextPtr = TCHandle<xsltTransformContext, xsltFreeTransformContext>;
+using SecurityPrefsPtr = TCHandle<xsltSecurityPrefs, xsltFreeSecurityPrefs>;
 
 } // namespace txml_detail

@@ -1,12 +1,11 @@
 #include "form/shell/MainFrame.h"
 
 #include "form/data/AppSettings.h"
-#include "form/data/CheckValue.h"
 #include "form/data/CommandLine.h"
 #include "form/data/DefinitionFile.h"
 #include "form/data/MessageBoxes.h"
 #include "form/data/OutputXml.h"
-#include "form/model/RequestFields.h"
+#include "form/data/RequestChecks.h"
 #include "form/res/LangString.h"
 #include "form/res/StringTable.h"
 #include "form/shell/BusyWindow.h"
@@ -50,15 +49,6 @@ constexpr int kRequestPaneWidth = 450;
 
 // How long the start of work waits for the window system to map a window it has just shown.
 constexpr int kExposeWaitMs = 2000;
-
-// One check of DataCheck: the value's label (Czech identifier), flags and limit.
-struct ValueCheck
-{
-    QString value;
-    int labelId;
-    uint32_t flags;
-    uint32_t limit;
-};
 
 QString IdText(int id)
 {
@@ -366,43 +356,8 @@ int CMainFrame::DataCheck()
     m_view->ExchangeFields(COstrelView::ExchangeRead, &m_request);
     m_request.TidyUp();
 
-    const TDataRequest& r = m_request;
-    // The given name and the surname are mandatory fields of the data page (unless the
-    // definition file says otherwise): blanks alone count as empty here as on the page, where
-    // the common name made of them would hide an empty one behind the blank between them.
-    const std::vector<FieldState>& states = AppSettings().m_fieldStates;
-    const auto nameFlags = [&states](RequestField field) -> uint32_t {
-        return IsMandatoryWithStates(states, RequestFieldTable()[field].DomId(), true)
-                   ? CHECK_MANDATORY
-                   : 0;
-    };
-    const ValueCheck checks[] = {
-        {r.Value(RF_COUNTRY), IDS_LABEL_C, CHECK_MANDATORY | CHECK_COUNTRY_CODE, 0},
-        {r.Value(RF_NAME), IDS_LABEL_GIVEN_NAME, nameFlags(RF_NAME), 0},
-        {r.Value(RF_SURNAME), IDS_LABEL_SURNAME, nameFlags(RF_SURNAME), 0},
-        {r.CommonNameOf(), IDS_LABEL_CN, CHECK_MANDATORY | CHECK_MAX_LENGTH, 64},
-        {r.Value(RF_STATE), IDS_LABEL_ST, CHECK_MAX_LENGTH, 128},
-        {r.LocalityOf(), IDS_LABEL_L, CHECK_MAX_LENGTH, 128},
-        {r.Value(RF_DN_I), IDS_LABEL_I, CHECK_MAX_LENGTH, 64},
-        {r.Value(RF_DN_GQ), IDS_LABEL_GQ, CHECK_MAX_LENGTH, 64},
-        {r.Value(RF_ORG), IDS_LABEL_O, CHECK_MAX_LENGTH, 64},
-        {r.Value(RF_OU), IDS_LABEL_OU, CHECK_MAX_LENGTH, 64},
-        {r.Value(RF_OU1), IDS_LABEL_OU, CHECK_MAX_LENGTH, 64},
-        {r.Value(RF_OU2), IDS_LABEL_OU, CHECK_MAX_LENGTH, 64},
-        {r.Value(RF_TITLE), IDS_LABEL_T, CHECK_MAX_LENGTH, 64},
-        {r.Value(RF_TITLE1), IDS_LABEL_T, CHECK_MAX_LENGTH, 64},
-        {r.Value(RF_TITLE2), IDS_LABEL_T, CHECK_MAX_LENGTH, 64},
-        {r.Value(RF_EMAIL), IDS_LABEL_EMAIL, CHECK_MAX_LENGTH, 320},
-        {r.Value(RF_CLILANG), IDS_LABEL_CLIENT_LANGUAGE, CHECK_COUNTRY_CODE, 0},
-        {r.Value(RF_PASSWD), IDS_LABEL_REVOKE_PASSWD, CHECK_MANDATORY | CHECK_REVOCATION_PASSWORD,
-         0},
-        {r.Value(RF_AIID), IDS_LABEL_CIF, CHECK_MAX_LENGTH, 50},
-        {r.Value(RF_PHONENUM), IDS_LABEL_PHONE, CHECK_PHONE, 0},
-    };
-    for (const ValueCheck& check : checks) {
-        if (!CheckValue(check.value, check.labelId, check.flags, check.limit))
-            return 0;
-    }
+    if (!CheckRequestValues(m_request, AppSettings().m_fieldStates))
+        return 0;
     m_view->NavigateToPage(QStringLiteral("summary.htm"), 1);
     return 1;
 }

@@ -157,6 +157,25 @@ std::string ToUpper(std::string_view text)
 
 int CompareNoCase(std::string_view a, std::string_view b)
 {
+    // Texts in ASCII alone (element values and states of the protocol) compare without being
+    // converted: the same order as below, where ASCII folds A-Z to a-z.
+    const auto ascii = [](std::string_view text) {
+        for (const char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        }
+        return true;
+    };
+    if (ascii(a) && ascii(b)) {
+        const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+        for (std::size_t i = 0; i < common; ++i) {
+            const char32_t x = FoldCase(static_cast<unsigned char>(a[i]));
+            const char32_t y = FoldCase(static_cast<unsigned char>(b[i]));
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
     const std::u32string left = CodePoints(a);
     const std::u32string right = CodePoints(b);
     const std::size_t common = left.size() < right.size() ? left.size() : right.size();

@@ -14,7 +14,8 @@ int TRaMssClient::Exchange(const TInetSettings& settings, const char* command,
                            TXmlTivraAnsw& answer, Process process, std::string& errorText)
 {
     TXmlBytes response;
-    const int transfer = HttpsConnect(settings, command, request, response, certificate, errorText);
+    const int transfer =
+        HttpsConnect(settings, command, request, response, certificate, errorText, m_session);
     if (transfer != 0) {
         return transfer;
     }

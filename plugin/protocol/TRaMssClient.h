@@ -9,6 +9,7 @@
 
 namespace quendel {
 
+class TExchangeSession;
 class TOperatorCertificate;
 
 /// Runs PutReq, GetReq and CancelReq. Each returns 0 on success, RC_SERVER_REFUSED (121) when
@@ -38,6 +39,10 @@ public:
     /// other outcome. It is cleared at the start of every command.
     const TTivraAnswerInfo& LastAnswerInfo() const { return m_lastAnswerInfo; }
 
+    /// The run's session that every command of this client passes to its exchange (not owned;
+    /// null: each exchange on a connection of its own).
+    void SetExchangeSession(TExchangeSession* session) { m_session = session; }
+
 private:
     /// Posts the request and processes the answer with `process` (its ProtocolCode).
     template <class Process>
@@ -46,6 +51,7 @@ private:
                  std::string& errorText);
 
     TTivraAnswerInfo m_lastAnswerInfo;
+    TExchangeSession* m_session = nullptr;
 };
 
 /// For code 0 returns 0. Otherwise sets errorText to message 122 with the detail (the document's

@@ -1,25 +1,22 @@
 // Owners of libcurl's C handles, so that nothing is freed by hand after a call that can fail.
 #pragma once
 
-#include <memory>
+#include "platform/CHandle.h"
 
 #include <curl/curl.h>
 
 namespace quendel {
 
-struct TCurlEasyDeleter
-{
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 /// An easy handle: one HTTP exchange with its options.
-using TCurlEasy = std::unique_ptr<CURL, TCurlEasyDeleter>;
-
-struct TCurlMultiDeleter
-{
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
+using TCurlEasy = TCHandle<CURL, curl_easy_cleanup>;
 /// A multi handle: runs transfers without blocking, driven by its owner.
-using TCurlMulti = std::unique_ptr<CURLM, TCurlMultiDeleter>;
+using TCurlMulti = TCHandle<CURLM, curl_multi_cleanup>;
+/// A share handle: connections and TLS sessions kept for the exchanges that use it.
+using TCurlShare = TCHandle<CURLSH, curl_share_cleanup>;
+/// A URL handle: a URL taken apart.
+using TCurlUrl = TCHandle<CURLU, curl_url_cleanup>;
+/// A text that libcurl allocated.
+using TCurlText = TCHandle<char, curl_free>;
 
 /// An easy handle added to a multi handle for the lifetime of this object; removing it stops
 /// its transfer and closes its connection.
@@ -63,29 +60,21 @@ private:
 class TCurlHeaderList
 {
 public:
-    TCurlHeaderList() = default;
-    ~TCurlHeaderList() { Reset(); }
-    TCurlHeaderList(const TCurlHeaderList&) = delete;
-    TCurlHeaderList& operator=(const TCurlHeaderList&) = delete;
-
     /// Appends one line; false (the list unchanged) when memory runs out.
     bool Append(const char* line)
     {
-        curl_slist* grown = curl_slist_append(m_list, line);
+        curl_slist* grown = curl_slist_append(m_list.get(), line);
         if (grown == nullptr)
             return false;
-        m_list = grown;
+        (void)m_list.release(); // the head returned owns every line, the old ones too
+        m_list.reset(grown);
         return true;
     }
-    curl_slist* Get() const { return m_list; }
-    void Reset()
-    {
-        curl_slist_free_all(m_list);
-        m_list = nullptr;
-    }
+    curl_slist* Get() const { return m_list.get(); }
+    void Reset() { m_list.reset(); }
 
 private:
-    curl_slist* m_list = nullptr;
+    TCHandle<curl_slist, curl_slist_free_all> m_list;
 };
 
 /// libcurl's process-wide initialisation, done once; false when it failed.

@@ -9,6 +9,7 @@
 #include "plugin/common/MessageBoxes.h"
 #include "plugin/common/ResultCodes.h"
 #include "plugin/transport/ConnectionErrors.h"
+#include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetTransfer.h"
 
 namespace quendel {
@@ -90,7 +91,8 @@ void DumpMessage(const std::string& url, const std::string& name, const std::vec
 
 int HttpsConnect(const TInetSettings& settings, const char* command,
                  const std::vector<char>& request, std::vector<char>& response,
-                 const TOperatorCertificate* certificate, std::string& errorText)
+                 const TOperatorCertificate* certificate, std::string& errorText,
+                 TExchangeSession* session)
 {
     const std::string name = command != nullptr ? command : "";
     const std::string shownUrl = MaskUrlPassword(settings.url);
@@ -113,6 +115,7 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
     transfer.SetAnswerContentType("");
     transfer.SetClientCertificate(certificate);
     transfer.SetVerb("POST");
+    transfer.SetExchangeSession(session);
 
     int result = transfer.Connect();
     if (result == INET_OK) {
@@ -142,7 +145,10 @@ int HttpsConnect(const TInetSettings& settings, const char* command,
         LogHexDump(masked.data(), masked.size(), (name + " response").c_str());
     }
 
+    const bool keepConnection = result == INET_OK && !transfer.UsedCertificateException();
     transfer.CloseHandles();
+    if (session != nullptr && !keepConnection)
+        session->Reset();
     if (!lastError.empty())
         errorText += "\n\n" + lastError;
     if (pluginCode != 0 && pluginCode != RC_CANCELLED)

@@ -10,6 +10,7 @@
 
 namespace quendel {
 
+class TExchangeSession;
 class TOperatorCertificate;
 
 /// Posts `request` to settings.url as text/xml (HTTP/1.0 POST) and fills `response` with the
@@ -18,10 +19,13 @@ class TOperatorCertificate;
 /// from 131 to 140 with `errorText` set to its message, the code line and, where the failure
 /// has one, the last platform error's text, or 102 (no text) when the operator stopped the
 /// exchange with AbortExchange. Always logs the URL; a failure is logged as well. The exchange
-/// waits through TransferDriver() and is bounded as TTransferWatch describes.
+/// waits through TransferDriver() and is bounded as TTransferWatch describes. With a `session`
+/// the exchange uses the connection the session kept and leaves it open for the next one; any
+/// failure, or a certificate the operator had to accept, makes the session start afresh.
 int HttpsConnect(const TInetSettings& settings, const char* command,
                  const std::vector<char>& request, std::vector<char>& response,
-                 const TOperatorCertificate* certificate, std::string& errorText);
+                 const TOperatorCertificate* certificate, std::string& errorText,
+                 TExchangeSession* session = nullptr);
 
 /// With logging and debug logging on and a URL given, writes `bytes` (one-time passwords masked)
 /// to log/<name>_<url with ':' and '/' as '_'>_<i as 8 hex digits>.xml under the current

@@ -48,24 +48,12 @@ private:
     TInetTransfer* m_previous;
 };
 
-struct CurlUrlDeleter
-{
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlDeleter>;
-
-struct CurlTextDeleter
-{
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlTextPtr = std::unique_ptr<char, CurlTextDeleter>;
-
 std::string UrlPart(CURLU* url, CURLUPart part)
 {
     char* value = nullptr;
     if (curl_url_get(url, part, &value, 0) != CURLUE_OK)
         return {};
-    CurlTextPtr owner(value);
+    TCurlText owner(value);
     return value != nullptr ? std::string(value) : std::string();
 }
 
@@ -246,7 +234,7 @@ int TInetTransfer::Connect()
         return INET_ERR_URL_EMPTY;
 
     // Split the URL into scheme, host, port and path.
-    CurlUrlPtr parsed(curl_url());
+    TCurlUrl parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
                                 CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         SetLastPlatformError(ERROR_INTERNET_INVALID_URL);
@@ -331,10 +319,17 @@ bool TInetTransfer::OpenRequest()
     else
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, m_verb.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    // Every send connects anew and nothing is kept between exchanges.
-    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    CURLSH* share = m_session != nullptr ? m_session->Attach(*this, m_clientCertificate) : nullptr;
+    if (share != nullptr && curl_easy_setopt(curl, CURLOPT_SHARE, share) == CURLE_OK) {
+        // The run's connection and TLS session are used again when the server kept them.
+        m_tlsOwner = &m_session->TlsOwner();
+    } else {
+        // Every send connects anew and nothing is kept between exchanges.
+        m_tlsOwner = &m_ownTlsOwner;
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    }
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TInetTransferCallbacks::OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
@@ -409,6 +404,11 @@ void TInetTransfer::SetClientCertificate(const TOperatorCertificate* certificate
     m_clientCertificate = certificate;
 }
 
+void TInetTransfer::SetExchangeSession(TExchangeSession* session)
+{
+    m_session = session;
+}
+
 void TInetTransfer::ApplyServerCredentials()
 {
     CURL* curl = m_curl.get();
@@ -457,8 +457,10 @@ TTransferFailure TInetTransfer::Send()
     m_answerFailure = TTransferFailure();
 
     m_watch.StartSend(NowMs());
+    m_tlsOwner->transfer = this;
     const CURLcode code =
         TransferDriver().Perform(m_curl.get(), [this](bool stirred) { return KeepGoing(stirred); });
+    m_tlsOwner->transfer = nullptr;
     m_watch.EndSend(NowMs());
     m_timedOut = m_watch.Reached() != TTransferWatch::Verdict::Running;
     if (!m_caFileError.empty())
@@ -525,6 +527,9 @@ int TInetTransfer::Exchange(const std::vector<char>& request, std::vector<char>&
         headersOk = AddHeader("Content-Type", m_contentType) != 0;
     // HTTP/1.0 sends no Expect; the empty value keeps libcurl from adding one in any case.
     headersOk = headersOk && m_headers.Append("Expect:");
+    // Within a session the connection is asked to stay open for the next exchange.
+    if (m_tlsOwner != &m_ownTlsOwner)
+        headersOk = headersOk && m_headers.Append("Connection: Keep-Alive");
     if (!headersOk) {
         failure = {ERROR_NOT_ENOUGH_MEMORY, {}};
         CloseRequest();
@@ -539,6 +544,7 @@ int TInetTransfer::Exchange(const std::vector<char>& request, std::vector<char>&
     m_proxyAuthEntered = false;
     m_sendCount = 0;
     m_aborted = false;
+    m_usedCertificateException = false;
     m_watch = TTransferWatch(timeout);
     const TInFlight inFlight(this);
     bool credentialsRefused = false;

@@ -13,6 +13,7 @@
 
 #include "plugin/common/OperatorPrompts.h"
 #include "plugin/transport/CurlHandles.h"
+#include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetSettings.h"
 #include "plugin/transport/TTransferWatch.h"
 
@@ -95,6 +96,12 @@ public:
     void SetVerb(const std::string& verb);
     /// The operator's certificate, offered when the server asks for one (not owned; may be null).
     void SetClientCertificate(const TOperatorCertificate* certificate);
+    /// The run's session whose kept connection this exchange may use and leave open (not owned;
+    /// null: a connection of its own, closed at the end). Set before Connect.
+    void SetExchangeSession(TExchangeSession* session);
+    /// True when the last send passed a certificate check only because the operator accepted
+    /// the certificate; a connection that needed that is not kept for the next exchange.
+    bool UsedCertificateException() const { return m_usedCertificateException; }
 
     /// Moves the body of the last answer into `buffer` (appending). 0 or INET_ERR_READ.
     int ReadAnswer(std::vector<char>& buffer);
@@ -158,6 +165,11 @@ private:
     uint16_t m_port = 0;
     std::string m_verb = "POST";
     const TOperatorCertificate* m_clientCertificate = nullptr;
+    TExchangeSession* m_session = nullptr;
+    /// What the TLS callbacks read: this transfer's own slot, or the session's.
+    TTlsOwner m_ownTlsOwner;
+    TTlsOwner* m_tlsOwner = &m_ownTlsOwner;
+    bool m_usedCertificateException = false;
 
     // The "handles": the client (easy handle), the connection and the open request.
     TCurlEasy m_curl;

@@ -13,6 +13,7 @@
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/TOperatorCertificate.h"
+#include "plugin/transport/TTrustStores.h"
 
 namespace quendel {
 
@@ -28,18 +29,28 @@ int SslContextIndex()
 
 CURLcode TInetTransferTls::OnSslContext(CURL* curl, void* sslContext, void* user)
 {
-    (void)curl;
     auto* t = static_cast<TInetTransfer*>(user);
     SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
-    SSL_CTX_set_ex_data(ctx, SslContextIndex(), t);
+    // The context lives as long as its connection, which a session may keep for later
+    // exchanges: the callbacks find the transfer in use through the owner slot.
+    SSL_CTX_set_ex_data(ctx, SslContextIndex(), t->m_tlsOwner);
     SSL_CTX_set_client_cert_cb(ctx, OnClientCertificate);
     if (t->m_relaxed)
         return CURLE_OK;
-    // The system's trust store (loaded by libcurl) plus the configured CA file.
-    if (!t->caFile.empty() &&
-        X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), t->caFile.c_str()) != 1) {
-        t->m_caFileError = t->caFile;
-        ERR_clear_error();
+    // The system's trust store plus the configured CA file: one store per file for the process,
+    // in place of the one libcurl made for this connection (its hashed system folder and its
+    // verification flags are carried over).
+    if (!t->caFile.empty()) {
+        char* systemFolder = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_CAPATH, &systemFolder);
+        std::string error;
+        X509StorePtr store = TTrustStores::Process().Get(
+            t->caFile, systemFolder != nullptr ? systemFolder : "",
+            X509_STORE_get0_param(SSL_CTX_get_cert_store(ctx)), error);
+        if (store)
+            SSL_CTX_set1_cert_store(ctx, store.get());
+        else
+            t->m_caFileError = t->caFile;
     }
     // The name is checked by OpenSSL so that a mismatch reaches OnVerify like the other
     // certificate errors (and can be shown and accepted).
@@ -58,9 +69,11 @@ CURLcode TInetTransferTls::OnSslContext(CURL* curl, void* sslContext, void* user
 
 TInetTransfer* TInetTransferTls::TransferOf(SSL* ssl)
 {
-    return ssl == nullptr ? nullptr
-                          : static_cast<TInetTransfer*>(
-                                SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslContextIndex()));
+    if (ssl == nullptr)
+        return nullptr;
+    const auto* owner =
+        static_cast<const TTlsOwner*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslContextIndex()));
+    return owner != nullptr ? owner->transfer : nullptr;
 }
 
 int TInetTransferTls::OnVerify(int preverifyOk, X509_STORE_CTX* store)
@@ -83,6 +96,7 @@ int TInetTransferTls::OnVerify(int preverifyOk, X509_STORE_CTX* store)
                           (t->m_acceptedCertificates.count(info.sha256) != 0 ||
                            IsCertificateAcceptedInRun(info.sha256));
     if (accepted) {
+        t->m_usedCertificateException = true;
         if (info.errors.empty())
             X509_STORE_CTX_set_error(store, X509_V_OK);
     } else if (std::find(info.errors.begin(), info.errors.end(), error) == info.errors.end()) {

@@ -65,10 +65,13 @@ constexpr TStateText STATE_TEXTS[] = {
     {STATE_EXCUTED_OK, IDS_STATE_EXECUTED_OK},
 };
 
+// The countdown of the progress line moves in steps of this many milliseconds.
+constexpr qint64 PROGRESS_STEP_MS = 5000;
+
 // Texts of the progress line, ours rather than the catalogue's: Czech, English.
 struct TProgressTexts
 {
-    const char* nextCheck;          ///< %1 seconds
+    const char* nextCheck; ///< %1 seconds
     const char* checking;
     const char* answerAndNextCheck; ///< %1 time of the last answer, %2 seconds
     const char* answerAndChecking;  ///< %1 time of the last answer
@@ -193,9 +196,9 @@ TDlgProcessing::TDlgProcessing(QWidget* parent) : QDialog(parent)
     connect(m_cancelActivation, &QPushButton::clicked, this, &TDlgProcessing::OnCancelActivation);
     connect(m_cancel, &QPushButton::clicked, this, &TDlgProcessing::reject);
 
-    // One tick a second while the dialog polls, for the countdown only.
+    // While the dialog polls, the countdown is shown again when its text changes, no sooner.
     m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(1000);
+    m_progressTimer->setSingleShot(true);
     connect(m_progressTimer, &QTimer::timeout, this, &TDlgProcessing::UpdateProgressLine);
 
     setFixedSize(du.X(403), du.Y(131));
@@ -319,7 +322,6 @@ void TDlgProcessing::InitDialog()
     // Qt timers take an int; a longer period waits as long as a timer can.
     m_timer = startTimer(static_cast<int>(std::min<unsigned>(m_period, INT_MAX)));
     m_lastTick = Now();
-    m_progressTimer->start();
     UpdateProgressLine();
 }
 
@@ -333,14 +335,14 @@ void TDlgProcessing::timerEvent(QTimerEvent* event)
 
 void TDlgProcessing::StopTimer()
 {
-    if (m_timer != 0) {
+    const bool polling = m_timer != 0;
+    if (polling) {
         killTimer(m_timer);
         m_timer = 0;
     }
-    if (m_progressTimer->isActive()) {
-        m_progressTimer->stop();
+    m_progressTimer->stop();
+    if (polling)
         UpdateProgressLine();
-    }
 }
 
 int TDlgProcessing::CallGetReq()
@@ -348,6 +350,7 @@ int TDlgProcessing::CallGetReq()
     if (m_getReqCall)
         return m_getReqCall(m_requestNumber, m_answer, m_errorText);
     TRaMssClient client;
+    client.SetExchangeSession(&m_exchangeSession);
     return client.GetReq(m_settings, m_requestNumber, m_languageCode, m_certificate.get(), m_answer,
                          m_errorText);
 }
@@ -482,10 +485,15 @@ void TDlgProcessing::UpdateProgressLine()
         line = m_lastAnswer.isValid() ? QString::fromUtf8(texts.answerAndChecking).arg(answerTime)
                                       : QString::fromUtf8(texts.checking);
     } else if (m_timer != 0) {
-        // The polling timer ticks a period after its last tick.
-        const qint64 leftMs = static_cast<qint64>(m_period) - m_lastTick.msecsTo(Now());
+        // The polling timer ticks a period after its last tick. The countdown moves in steps of
+        // PROGRESS_STEP_MS: a repaint costs the host a few wake-ups under X11.
+        const qint64 leftMs =
+            std::max<qint64>(0, static_cast<qint64>(m_period) - m_lastTick.msecsTo(Now()));
+        const qint64 steps = (leftMs + PROGRESS_STEP_MS - 1) / PROGRESS_STEP_MS;
         const qint64 seconds =
-            std::clamp<qint64>((leftMs + 999) / 1000, 0, static_cast<qint64>(m_period / 1000));
+            std::min<qint64>(steps * PROGRESS_STEP_MS / 1000, static_cast<qint64>(m_period / 1000));
+        if (leftMs > 0)
+            m_progressTimer->start(static_cast<int>(leftMs - (steps - 1) * PROGRESS_STEP_MS) + 1);
         line = m_lastAnswer.isValid()
                    ? QString::fromUtf8(texts.answerAndNextCheck).arg(answerTime).arg(seconds)
                    : QString::fromUtf8(texts.nextCheck).arg(seconds);

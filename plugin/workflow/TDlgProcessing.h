@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plugin/protocol/TXmlTivraAnsw.h"
+#include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetSettings.h"
 
 #include <QDateTime>
@@ -155,6 +156,8 @@ private:
     TInetSettings m_settings;
     std::string m_languageCode;
     std::unique_ptr<TOperatorCertificate> m_certificate;
+    /// The polls of this dialog go over one connection while the server keeps it.
+    TExchangeSession m_exchangeSession;
     int m_reactivation = 0;
     TGetReqCall m_getReqCall;
     TClock m_clock;

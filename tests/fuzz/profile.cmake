@@ -5,5 +5,5 @@
 #   build-fuzz/fuzz/profile_fuzzer -dict=tests/fuzz/profile.dict -max_total_time=300 \
 #       CORPUS_DIR tests/fuzz/profile-corpus
 quendel_add_fuzzer(profile_fuzzer
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_fuzzer.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProfileFuzzer.cpp
   LIBS qplatform)

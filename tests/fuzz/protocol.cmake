@@ -7,5 +7,5 @@
 #   build-fuzz/fuzz/protocol_answer_fuzzer -dict=tests/fuzz/protocol.dict \
 #       -max_total_time=300 CORPUS_DIR tests/fuzz/protocol-corpus
 quendel_add_fuzzer(protocol_answer_fuzzer
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/protocol_answer_fuzzer.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProtocolAnswerFuzzer.cpp
   LIBS quendel_net)

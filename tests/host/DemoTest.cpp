@@ -116,8 +116,40 @@ private slots:
         QVERIFY(welcome.contains(QStringLiteral("is not built")));
     }
 
-    void reactivationThroughTheHostWindow()
+    // Runs through the host window: the request number typed into the plug-in's dialog, the
+    // boxes the run shows, its result and what the request view then holds.
+    void generationThroughTheHostWindow_data()
     {
+        QTest::addColumn<QString>("generator");
+        QTest::addColumn<QString>("requestNumber");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("processingDialog");
+        QTest::addColumn<QString>("box"); // the one box shown, empty for none
+        QTest::addColumn<bool>("boxStartsOnly"); // the box's text starts with `box`
+        QTest::addColumn<QStringList>("request");
+        QTest::newRow("reactivation")
+            << "QUENDEL_REACTIVATON" << "900001" << RA_RESULT_OK << true << QString() << false
+            << QStringList{"<Client>QUENDEL_REACTIVATON</Client>", "<ReqId>900001</ReqId>",
+                           "BEGIN CERTIFICATE REQUEST"};
+        QTest::newRow("reactivation not processed yet")
+            << "QUENDEL_REACTIVATON" << "900002" << RA_RESULT_CANCELLED << false
+            << "Application for reactivation 900002 has not been received yet, contact your "
+               "client."
+            << false << QStringList();
+        QTest::newRow("activation without the form program")
+            << "QUENDEL" << QString() << RA_RESULT_FAILED << false
+            << "The selected request could not be read." << true << QStringList();
+    }
+
+    void generationThroughTheHostWindow()
+    {
+        QFETCH(QString, generator);
+        QFETCH(QString, requestNumber);
+        QFETCH(int, result);
+        QFETCH(bool, processingDialog);
+        QFETCH(QString, box);
+        QFETCH(bool, boxStartsOnly);
+        QFETCH(QStringList, request);
         TDemoRun run;
         QVERIFY(run.Start());
         CHostMainWindow window(run.options);
@@ -125,15 +157,22 @@ private slots:
         QVERIFY2(window.StartSession(error), error.c_str());
         window.show();
 
-        TModalAnswerer answerer(QStringLiteral("900001"));
-        QCOMPARE(window.GenerateTo(QStringLiteral("QUENDEL_REACTIVATON"), run.OutputPath()),
-                 RA_RESULT_OK);
-        QVERIFY(answerer.sawProcessingDialog);
-        QVERIFY(answerer.boxes.isEmpty());
-        const QString request = window.RequestView()->toPlainText();
-        QVERIFY(request.contains(QStringLiteral("<Client>QUENDEL_REACTIVATON</Client>")));
-        QVERIFY(request.contains(QStringLiteral("<ReqId>900001</ReqId>")));
-        QVERIFY(request.contains(QStringLiteral("BEGIN CERTIFICATE REQUEST")));
+        TModalAnswerer answerer(requestNumber);
+        QCOMPARE(window.GenerateTo(generator, run.OutputPath()), result);
+        if (processingDialog)
+            QVERIFY(answerer.sawProcessingDialog);
+        if (box.isEmpty()) {
+            QVERIFY(answerer.boxes.isEmpty());
+        } else {
+            QCOMPARE(answerer.boxes.size(), 1);
+            if (boxStartsOnly)
+                QVERIFY2(answerer.boxes[0].startsWith(box), qPrintable(answerer.boxes[0]));
+            else
+                QCOMPARE(answerer.boxes[0], box);
+        }
+        const QString view = window.RequestView()->toPlainText();
+        for (const QString& part : request)
+            QVERIFY2(view.contains(part), qPrintable(part));
     }
 
     // The command-line mode answers the question for the request number itself: a reactivation
@@ -152,40 +191,6 @@ private slots:
         const QByteArray request = file.readAll();
         QVERIFY(request.contains("<Client>QUENDEL_REACTIVATON</Client>"));
         QVERIFY(request.contains("<ReqId>900001</ReqId>"));
-    }
-
-    void reactivationNotProcessedYet()
-    {
-        TDemoRun run;
-        QVERIFY(run.Start());
-        CHostMainWindow window(run.options);
-        std::string error;
-        QVERIFY2(window.StartSession(error), error.c_str());
-        window.show();
-
-        TModalAnswerer answerer(QStringLiteral("900002"));
-        QCOMPARE(window.GenerateTo(QStringLiteral("QUENDEL_REACTIVATON"), run.OutputPath()),
-                 RA_RESULT_CANCELLED);
-        QCOMPARE(answerer.boxes,
-                 QStringList{QStringLiteral("Application for reactivation 900002 has not been "
-                                            "received yet, contact your client.")});
-    }
-
-    void activationWithoutTheFormProgram()
-    {
-        TDemoRun run;
-        QVERIFY(run.Start());
-        CHostMainWindow window(run.options);
-        std::string error;
-        QVERIFY2(window.StartSession(error), error.c_str());
-        window.show();
-
-        TModalAnswerer answerer({});
-        QCOMPARE(window.GenerateTo(QStringLiteral("QUENDEL"), run.OutputPath()), RA_RESULT_FAILED);
-        QCOMPARE(answerer.boxes.size(), 1);
-        QVERIFY2(
-            answerer.boxes[0].startsWith(QStringLiteral("The selected request could not be read.")),
-            qPrintable(answerer.boxes[0]));
     }
 
     // The plug-in passes the form program no language: the form program finds the demo's in

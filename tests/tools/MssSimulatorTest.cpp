@@ -20,6 +20,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "platform/OpenSslHandles.h"
 #include "tools/mss-simulator/MssSimulator.h"
 #include "tests/support/TempDir.h"
 
@@ -238,11 +239,6 @@ TEST(MssService, StatesAdvanceByTimeFromTheFirstGetReq)
                                        kStateWaitForCaId));
 }
 
-struct ReqDeleter
-{
-    void operator()(X509_REQ* req) const { X509_REQ_free(req); }
-};
-
 std::string SubjectField(X509_NAME* name, int nid)
 {
     int index = X509_NAME_get_index_by_NID(name, nid, -1);
@@ -264,10 +260,8 @@ TEST(MssService, WaitForCaIdCarriesAPkcs10SignedByItsOwnKeyWithTheSubjectOfUserD
     std::string pem = Select(answer, "/TIVRA/Answer/Body/OK/Request");
     ASSERT_THAT(pem, HasSubstr("-----BEGIN CERTIFICATE REQUEST-----"));
 
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())),
-                                                  BIO_free);
-    std::unique_ptr<X509_REQ, ReqDeleter> req(
-        PEM_read_bio_X509_REQ(bio.get(), nullptr, nullptr, nullptr));
+    BioPtr bio(BIO_new_mem_buf(pem.data(), int(pem.size())));
+    X509ReqPtr req(PEM_read_bio_X509_REQ(bio.get(), nullptr, nullptr, nullptr));
     ASSERT_TRUE(req);
     EVP_PKEY* key = X509_REQ_get0_pubkey(req.get());
     ASSERT_NE(key, nullptr);

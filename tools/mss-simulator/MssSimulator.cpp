@@ -23,6 +23,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "platform/FileDescriptor.h"
 #include "tools/mss-simulator/SimCertificates.h"
 
 namespace msssim {
@@ -113,39 +114,6 @@ namespace {
 
 constexpr size_t kMaxHead = 64 * 1024;
 constexpr size_t kMaxBody = 1024 * 1024;
-
-struct SslCtxDeleter
-{
-    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-};
-using SslCtxPtr = std::unique_ptr<SSL_CTX, SslCtxDeleter>;
-
-struct SslDeleter
-{
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-};
-using SslPtr = std::unique_ptr<SSL, SslDeleter>;
-
-/// A socket descriptor that closes itself.
-class FileDescriptor
-{
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { Reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    void Reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 /// SIGPIPE from writing to a connection the client closed must not end the process: the
 /// server's threads block it and get EPIPE instead.
@@ -293,7 +261,8 @@ public:
 
     void Serve(Connection& connection);
     void CloseConnectionFd(Connection& connection);
-    void HandleRequest(Channel& channel, HttpRequest& http);
+    /// Answers one request; true when the connection stays open for the next one.
+    bool HandleRequest(Channel& channel, HttpRequest& http);
     bool WaitWhileClientStays(Channel& channel, std::chrono::milliseconds delay);
     void Log(const std::string& line) const
     {
@@ -309,6 +278,7 @@ public:
     std::vector<ReceivedRequest> m_requests;
     int m_connectionCount = 0;
     int m_handshakeFailures = 0;
+    int m_resumedHandshakes = 0;
     std::list<std::unique_ptr<Connection>> m_connections;
 
     KeyedCertificate m_ca;
@@ -317,7 +287,7 @@ public:
     std::string m_tempDir;
     std::string m_lastError;
 
-    FileDescriptor m_listen;
+    TFileDescriptor m_listen;
     int m_wake[2] = {-1, -1};
     std::thread m_acceptThread;
     std::atomic<bool> m_running{false};
@@ -393,8 +363,14 @@ bool MssSimulator::Impl::MakeTls()
     }
     if (m_ca.certificate)
         SSL_CTX_add_extra_chain_cert(m_ctx.get(), X509_dup(m_ca.certificate.get()));
-    SSL_CTX_set_session_cache_mode(m_ctx.get(), SSL_SESS_CACHE_OFF);
-    SSL_CTX_set_num_tickets(m_ctx.get(), 0);
+    if (m_options.resumeTlsSessions) {
+        static const unsigned char context[] = "mss-simulator";
+        SSL_CTX_set_session_id_context(m_ctx.get(), context, sizeof context - 1);
+        SSL_CTX_set_session_cache_mode(m_ctx.get(), SSL_SESS_CACHE_SERVER);
+    } else {
+        SSL_CTX_set_session_cache_mode(m_ctx.get(), SSL_SESS_CACHE_OFF);
+        SSL_CTX_set_num_tickets(m_ctx.get(), 0);
+    }
     if (m_options.requireClientCertificate) {
         int mode = SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT;
         if (m_options.verifyClientCertificate && m_ca.certificate) {
@@ -561,48 +537,57 @@ void MssSimulator::Impl::Serve(Connection& connection)
         Log("TLS handshake failed: " + error);
         return;
     }
+    if (ssl != nullptr && SSL_session_reused(ssl) == 1) {
+        std::lock_guard lock(m_mutex);
+        ++m_resumedHandshakes;
+    }
 
+    // Requests follow one another on the connection while the client asks to keep it open.
     std::string data;
     char buffer[4096];
-    size_t headEnd;
-    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-        if (data.size() > kMaxHead) {
-            channel.Write(BuildHttpResponse("HTTP/1.0", 431, {}, ""));
+    for (;;) {
+        size_t headEnd;
+        while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+            if (data.size() > kMaxHead) {
+                channel.Write(BuildHttpResponse("HTTP/1.0", 431, {}, ""));
+                channel.Close();
+                return;
+            }
+            size_t n = channel.Read(buffer, sizeof buffer);
+            if (n == 0)
+                return; // the client left (or was idle too long) before sending a request
+            data.append(buffer, n);
+        }
+        HttpRequest http;
+        if (!ParseHttpHead(std::string_view(data).substr(0, headEnd), http)) {
+            channel.Write(BuildHttpResponse("HTTP/1.0", 400, {}, ""));
             channel.Close();
             return;
         }
-        size_t n = channel.Read(buffer, sizeof buffer);
-        if (n == 0)
-            return; // the client left before sending a request
-        data.append(buffer, n);
+        long long length = ContentLength(http);
+        if (length == -2 || (length == -1 && http.method == "POST")) {
+            channel.Write(BuildHttpResponse(http.version, length == -2 ? 400 : 411, {}, ""));
+            channel.Close();
+            return;
+        }
+        if (length > static_cast<long long>(kMaxBody)) {
+            channel.Write(BuildHttpResponse(http.version, 413, {}, ""));
+            channel.Close();
+            return;
+        }
+        http.body = data.substr(headEnd + 4);
+        size_t wanted = length > 0 ? static_cast<size_t>(length) : 0;
+        while (http.body.size() < wanted) {
+            size_t n = channel.Read(buffer, std::min(sizeof buffer, wanted - http.body.size()));
+            if (n == 0)
+                return; // cut off before the whole body arrived
+            http.body.append(buffer, n);
+        }
+        data = http.body.substr(wanted);
+        http.body.resize(wanted);
+        if (!HandleRequest(channel, http))
+            return;
     }
-    HttpRequest http;
-    if (!ParseHttpHead(std::string_view(data).substr(0, headEnd), http)) {
-        channel.Write(BuildHttpResponse("HTTP/1.0", 400, {}, ""));
-        channel.Close();
-        return;
-    }
-    long long length = ContentLength(http);
-    if (length == -2 || (length == -1 && http.method == "POST")) {
-        channel.Write(BuildHttpResponse(http.version, length == -2 ? 400 : 411, {}, ""));
-        channel.Close();
-        return;
-    }
-    if (length > static_cast<long long>(kMaxBody)) {
-        channel.Write(BuildHttpResponse(http.version, 413, {}, ""));
-        channel.Close();
-        return;
-    }
-    http.body = data.substr(headEnd + 4);
-    size_t wanted = length > 0 ? static_cast<size_t>(length) : 0;
-    while (http.body.size() < wanted) {
-        size_t n = channel.Read(buffer, std::min(sizeof buffer, wanted - http.body.size()));
-        if (n == 0)
-            return; // cut off before the whole body arrived
-        http.body.append(buffer, n);
-    }
-    http.body.resize(wanted);
-    HandleRequest(channel, http);
 }
 
 bool MssSimulator::Impl::WaitWhileClientStays(Channel& channel, std::chrono::milliseconds delay)
@@ -623,7 +608,7 @@ bool MssSimulator::Impl::WaitWhileClientStays(Channel& channel, std::chrono::mil
     }
 }
 
-void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
+bool MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
 {
     ReceivedRequest record;
     record.command = MssService::CommandOf(http.body);
@@ -657,10 +642,15 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
     std::string line =
         http.method + " " + http.target + " " + (record.command.empty() ? "-" : record.command);
 
+    const bool keepAlive = WantsKeepAlive(http) && !m_options.closeEveryConnection;
+    // A complete answer; the connection stays open when the client asked for that.
     auto answer = [&](int status, const HttpHeaders& headers, const std::string& body) {
         Log(line + " -> " + std::to_string(status));
-        channel.Write(BuildHttpResponse(http.version, status, headers, body));
-        channel.Close();
+        const bool written =
+            channel.Write(BuildHttpResponse(http.version, status, headers, body, keepAlive));
+        if (!keepAlive || !written)
+            channel.Close();
+        return keepAlive && written;
     };
     const HttpHeaders xml{{"Content-Type", "text/xml; charset=utf-8"}};
 
@@ -669,17 +659,17 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
         case Fault::Kind::Delay:
             if (!WaitWhileClientStays(channel, fault->delay)) {
                 Log(line + " -> client left during the delay");
-                return;
+                return false;
             }
             break; // then the normal answer
         case Fault::Kind::CloseConnection:
             Log(line + " -> closed");
             channel.Close();
-            return;
+            return false;
         case Fault::Kind::ResetConnection:
             Log(line + " -> reset");
             channel.Reset();
-            return;
+            return false;
         case Fault::Kind::HttpStatus: {
             HttpHeaders headers = fault->headers;
             if (fault->httpStatus == 401)
@@ -689,27 +679,26 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
             headers.emplace_back("Content-Type", "text/plain");
             std::string body =
                 fault->body.empty() ? std::string(ReasonPhrase(fault->httpStatus)) : fault->body;
-            answer(fault->httpStatus, headers, body);
-            return;
+            return answer(fault->httpStatus, headers, body);
         }
         case Fault::Kind::MalformedAnswer: {
             HttpHeaders headers = fault->headers;
             headers.insert(headers.end(), xml.begin(), xml.end());
-            answer(200, headers,
-                   fault->body.empty()
-                       ? "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Answer product_na"
-                       : fault->body);
-            return;
+            return answer(
+                200, headers,
+                fault->body.empty()
+                    ? "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Answer product_na"
+                    : fault->body);
         }
         case Fault::Kind::ErrorAnswer:
-            answer(200, xml,
-                   MssService::ErrorAnswer(record.command, fault->errorCode, fault->errorMessage));
-            return;
+            return answer(
+                200, xml,
+                MssService::ErrorAnswer(record.command, fault->errorCode, fault->errorMessage));
         case Fault::Kind::Hang:
             // Until the client gives up or the server stops.
             WaitWhileClientStays(channel, std::chrono::hours(24));
             Log(line + " -> hung until the client left");
-            return;
+            return false;
         case Fault::Kind::TruncatedAnswer:
         case Fault::Kind::TrickleAnswer:
             break; // below, after the normal answer is made
@@ -717,17 +706,14 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
     }
 
     if (http.method != "POST") {
-        answer(405, {{"Allow", "POST"}}, "");
-        return;
+        return answer(405, {{"Allow", "POST"}}, "");
     }
     if (PathOf(http.target) != m_options.path) {
-        answer(404, {{"Content-Type", "text/plain"}}, "Not Found");
-        return;
+        return answer(404, {{"Content-Type", "text/plain"}}, "Not Found");
     }
     if (!m_options.loginUser.empty() &&
         login != m_options.loginUser + ":" + m_options.loginPassword) {
-        answer(401, {{"WWW-Authenticate", "Basic realm=\"MSS Simulator\""}}, "Unauthorized");
-        return;
+        return answer(401, {{"WWW-Authenticate", "Basic realm=\"MSS Simulator\""}}, "Unauthorized");
     }
     ServiceAnswer result;
     {
@@ -740,7 +726,7 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
         Log(line + " -> 200 truncated");
         channel.Write(full.substr(0, cut));
         channel.Close();
-        return;
+        return false;
     }
     if (fault && fault->kind == Fault::Kind::TrickleAnswer) {
         const std::string full = BuildHttpResponse(http.version, 200, xml, result.body);
@@ -748,14 +734,14 @@ void MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
             if (!channel.Write(std::string(1, byte)) ||
                 !WaitWhileClientStays(channel, fault->delay)) {
                 Log(line + " -> 200 trickled until the client left");
-                return;
+                return false;
             }
         }
         Log(line + " -> 200 trickled");
         channel.Close();
-        return;
+        return false;
     }
-    answer(200, xml, result.body);
+    return answer(200, xml, result.body);
 }
 
 MssSimulator::MssSimulator(MssSimulatorOptions options)
@@ -862,6 +848,12 @@ int MssSimulator::HandshakeFailures() const
 {
     std::lock_guard lock(m_impl->m_mutex);
     return m_impl->m_handshakeFailures;
+}
+
+int MssSimulator::ResumedHandshakes() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_resumedHandshakes;
 }
 
 int MssSimulator::WaitForHandshakeFailures(int count, std::chrono::milliseconds timeout) const

@@ -103,7 +103,12 @@ struct MssSimulatorOptions
     std::string loginPassword;
     /// Protocol behaviour: states, pace, activated CIFs, service requests.
     ServiceSettings service;
-    /// Read and write time-out of a connection.
+    /// Let clients resume their TLS sessions (session cache and tickets); off: every handshake
+    /// is a full one.
+    bool resumeTlsSessions = false;
+    /// Answer only once per connection, even when the client asks to keep it open.
+    bool closeEveryConnection = false;
+    /// Read and write time-out of a connection (also how long a kept connection may stay idle).
     std::chrono::milliseconds ioTimeout{30000};
     /// Called (on the server's threads) with one line per request, for the console.
     std::function<void(const std::string&)> log;
@@ -144,6 +149,8 @@ public:
     /// Connections accepted, and TLS handshakes that failed among them.
     int ConnectionCount() const;
     int HandshakeFailures() const;
+    /// TLS handshakes that resumed an earlier session.
+    int ResumedHandshakes() const;
     /// Waits until at least `count` handshakes have failed or `timeout` has passed, and returns
     /// the number. (The client may learn of a failed handshake before the server has counted it.)
     int WaitForHandshakeFailures(int count, std::chrono::milliseconds timeout) const;

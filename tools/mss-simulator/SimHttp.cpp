@@ -132,16 +132,26 @@ const char* ReasonPhrase(int status)
 }
 
 std::string BuildHttpResponse(const std::string& version, int status, const HttpHeaders& headers,
-                              const std::string& body)
+                              const std::string& body, bool keepAlive)
 {
     std::string text = (version == "HTTP/1.1" ? "HTTP/1.1 " : "HTTP/1.0 ") +
                        std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
     for (const auto& [name, value] : headers)
         text += name + ": " + value + "\r\n";
     text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    text += "Connection: close\r\n\r\n";
+    text += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     text += body;
     return text;
+}
+
+bool WantsKeepAlive(const HttpRequest& request)
+{
+    std::string connection = request.Header("Connection");
+    for (char& c : connection)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (request.version == "HTTP/1.1")
+        return connection.find("close") == std::string::npos;
+    return connection.find("keep-alive") != std::string::npos;
 }
 
 bool DecodeBase64(std::string_view text, std::string& out)

@@ -36,9 +36,14 @@ long long ContentLength(const HttpRequest& request);
 /// The standard reason phrase of a status ("Unknown" for others).
 const char* ReasonPhrase(int status);
 
-/// A complete answer with Content-Length and Connection: close.
+/// A complete answer with Content-Length and "Connection: close", or "Connection: keep-alive"
+/// when `keepAlive`.
 std::string BuildHttpResponse(const std::string& version, int status, const HttpHeaders& headers,
-                              const std::string& body);
+                              const std::string& body, bool keepAlive = false);
+
+/// True when the client asked to keep the connection open after the answer: HTTP/1.1 without
+/// "Connection: close", or HTTP/1.0 with "Connection: keep-alive".
+bool WantsKeepAlive(const HttpRequest& request);
 
 /// Decodes standard base64; false on invalid input.
 bool DecodeBase64(std::string_view text, std::string& out);

@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 #include <openssl/rand.h>
 
+#include "platform/CHandle.h"
 #include "tools/mss-simulator/SimCertificates.h"
 #include "tools/mss-simulator/SimHttp.h"
 
@@ -15,17 +16,14 @@ namespace msssim {
 
 namespace {
 
-struct XmlDocDeleter
+/// xmlFree is a variable holding libxml2's free function, which TCHandle cannot take.
+void FreeXmlChar(xmlChar* text)
 {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+    xmlFree(text);
+}
 
-struct XmlCharDeleter
-{
-    void operator()(xmlChar* text) const { xmlFree(text); }
-};
-using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
+using XmlDocPtr = TCHandle<xmlDoc, xmlFreeDoc>;
+using XmlCharPtr = TCHandle<xmlChar, FreeXmlChar>;
 
 const xmlChar* X(const char* text)
 {

@@ -11,6 +11,12 @@ byte-order mark, every line ending in a line feed. Python standard library only 
 tomllib).
 
   python3 form/pages/tools/make_pages.py SOURCE_DIR OUTPUT_DIR
+  python3 form/pages/tools/make_pages.py --reference DIR
+
+The second form renews the reference copies that the test test_form_pages_reference compares
+the served pages with (tests/data/form/pages-reference): it writes the pages from the sources
+beside this tool into DIR. The copies are never edited by hand; look at what changed with
+git diff before committing them.
 
 What a source holds besides the text it passes on:
 
@@ -280,16 +286,23 @@ def make_pages(source_dir, output_dir):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) == 3 and argv[1] == "--reference":
+        source_dir = Path(__file__).resolve().parent.parent
+        output_dir = Path(argv[2])
+    elif len(argv) == 3 and not argv[1].startswith("-"):
+        source_dir = Path(argv[1])
+        output_dir = Path(argv[2])
+    else:
         print(__doc__, file=sys.stderr)
         return 2
-    output_dir = Path(argv[2])
     output_dir.mkdir(parents=True, exist_ok=True)
     try:
-        make_pages(Path(argv[1]), output_dir)
+        make_pages(source_dir, output_dir)
     except (SourceError, OSError, tomllib.TOMLDecodeError) as error:
         print(f"make_pages: {error}", file=sys.stderr)
         return 1
+    if argv[1] == "--reference":
+        print(f"make_pages: reference copies written to {output_dir}")
     return 0
 
 

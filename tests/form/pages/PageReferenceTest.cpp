@@ -1,6 +1,10 @@
 // The language pages and scripts are written at build time from one source per page kind and a
-// text table per language. What the program serves must stay byte for byte what the engine got
-// before they were generated: the reference copies under tests/data/form/pages-reference.
+// text table per language. What the program serves must stay byte for byte what the reference
+// copies under tests/data/form/pages-reference hold, so that every change of a served page is
+// seen and committed on purpose. The copies are written by the generator, never by hand: after a
+// change to the pages' sources, renew them with
+//   python3 form/pages/tools/make_pages.py --reference tests/data/form/pages-reference
+// and look at git diff before committing them.
 #include "form/pages/Pages.h"
 
 #include "TestPaths.h"
@@ -69,7 +73,9 @@ void PageReferenceTest::sameBytesAsReference()
     QCOMPARE(path, QString::fromLatin1(kPageResourcePrefix) + u'/' + name);
     const QByteArray served = readFile(path);
     if (served != reference)
-        QFAIL(firstDifference(served, reference).constData());
+        QFAIL(firstDifference(served, reference) +
+              "\nWhen the change is intended, renew the copies: python3 "
+              "form/pages/tools/make_pages.py --reference tests/data/form/pages-reference");
 }
 
 QTEST_GUILESS_MAIN(PageReferenceTest)

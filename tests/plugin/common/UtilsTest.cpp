@@ -243,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CompareNoCaseCases,
                                            CompareCase{"ab", "A", 1}, CompareCase{nullptr, "", 0},
                                            CompareCase{nullptr, nullptr, 0},
                                            CompareCase{nullptr, "a", -1},
-                                           CompareCase{"ok", "oK ", -1}));
+                                           CompareCase{"ok", "oK ", -1},
+                                           // ASCII folds to lower case, so '_' sorts before 'A'.
+                                           CompareCase{"_x", "Ax", -1},
+                                           CompareCase{"Řa", "ř", 1}));
 
 TEST(IsConnectionError, CoversCodes131To140)
 {

@@ -191,6 +191,14 @@ private:
     RAControlDispatchVirtualFn m_virtual = nullptr;
 };
 
+/// How configurationFailureEndsWithItsBox brings the plug-in to its generation.
+enum class TConfigSetup
+{
+    NoInit,
+    ContextWithoutPath,
+    DirectoryAsConfiguration
+};
+
 } // namespace
 
 class EntryPointsTest : public QObject
@@ -518,32 +526,69 @@ private slots:
         QCoreApplication::removeTranslator(&hostsQtTexts);
     }
 
-    void generateWithoutInitIsAConfigurationFailure()
+    // A run without a usable configuration ends with the configuration box, in the language
+    // known so far, and writes nothing: generating before any init (the box has no owner), after
+    // an init whose context names no configuration file, and with a configuration path that
+    // names a directory, which neither stops the start-up nor escapes the generation: it reads
+    // as a missing file.
+    void configurationFailureEndsWithItsBox_data()
     {
-        TPlugin plugin(m_dir->path());
-        QCOMPARE(plugin.D(OP_GET_INFO), 0);
-        TTestHost observer; // no host window was given: the box has no owner
-        TBoxAnswerer answerer(observer);
-        QCOMPARE(plugin.Generate("QUENDEL_DUMMY", "/tmp/never.xml"), RA_RESULT_FAILED);
-        QCOMPARE(answerer.boxes.size(), std::size_t(1));
-        QCOMPARE(answerer.boxes[0].text,
-                 QStringLiteral("Neplatná konfigurace.\n\nKód zprávy: 119"));
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<QString>("generator");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("generate without init")
+            << int(TConfigSetup::NoInit) << "QUENDEL_DUMMY"
+            << "Neplatná konfigurace.\n\nKód zprávy: 119";
+        QTest::newRow("context without configuration path")
+            << int(TConfigSetup::ContextWithoutPath) << "QUENDEL_DUMMY"
+            << "Error while reading configuration\n\nError code: 119";
+        QTest::newRow("directory as configuration")
+            << int(TConfigSetup::DirectoryAsConfiguration) << "QUENDEL"
+            << "Neplatná konfigurace.\n\nKód zprávy: 119";
     }
 
-    void contextWithoutConfigurationPathIsAConfigurationFailure()
+    void configurationFailureEndsWithItsBox()
     {
-        WriteConfig("[GENERAL]\nDEF_LANGDLL_CODE=EN\n");
-        TPlugin plugin(m_dir->path());
+        QFETCH(int, setup);
+        QFETCH(QString, generator);
+        QFETCH(QString, box);
+        const std::string directory = m_dir->filePath("config.d").toStdString();
+        const std::string output = m_dir->filePath("out.xml").toStdString();
         TTestHost host;
-        QCOMPARE(plugin.D(OP_GET_INFO), 0);
-        QCOMPARE(plugin.VirtualInit(&host, &m_context), 2); // English from here on
-        HostContext empty;
-        QCOMPARE(plugin.D(OP_INIT, &host, &empty), 0);
-        TBoxAnswerer answerer(host);
-        QCOMPARE(plugin.Generate("QUENDEL_DUMMY", "/tmp/never.xml"), RA_RESULT_FAILED);
-        QCOMPARE(answerer.boxes.size(), std::size_t(1));
-        QCOMPARE(answerer.boxes[0].text,
-                 QStringLiteral("Error while reading configuration\n\nError code: 119"));
+        std::unique_ptr<TPlugin> plugin;
+        switch (static_cast<TConfigSetup>(setup)) {
+        case TConfigSetup::NoInit:
+            plugin = std::make_unique<TPlugin>(m_dir->path());
+            QCOMPARE(plugin->D(OP_GET_INFO), 0);
+            break;
+        case TConfigSetup::ContextWithoutPath: {
+            WriteConfig("[GENERAL]\nDEF_LANGDLL_CODE=EN\n");
+            plugin = std::make_unique<TPlugin>(m_dir->path());
+            QCOMPARE(plugin->D(OP_GET_INFO), 0);
+            QCOMPARE(plugin->VirtualInit(&host, &m_context), 2); // English from here on
+            HostContext empty;
+            QCOMPARE(plugin->D(OP_INIT, &host, &empty), 0);
+            break;
+        }
+        case TConfigSetup::DirectoryAsConfiguration:
+            QVERIFY(QDir().mkpath(QString::fromStdString(directory)));
+            m_context.configPath = directory.c_str();
+            plugin = std::make_unique<TPlugin>(m_dir->path());
+            QCOMPARE(plugin->D(OP_INIT, &host, &m_context), 0);
+            QCOMPARE(plugin->D(OP_GET_INFO), 0);
+            QCOMPARE(plugin->VirtualInit(&host, &m_context), 2);
+            break;
+        }
+        {
+            TBoxAnswerer answerer(host);
+            QCOMPARE(plugin->Generate(generator.toStdString().c_str(), output), RA_RESULT_FAILED);
+            QCOMPARE(answerer.boxes.size(), std::size_t(1));
+            QCOMPARE(answerer.boxes[0].text, box);
+        }
+        if (static_cast<TConfigSetup>(setup) == TConfigSetup::DirectoryAsConfiguration)
+            QVERIFY(host.Logged("configuration file '" + directory +
+                                "' ignored: not a regular file"));
+        QVERIFY(!QFile::exists(QString::fromStdString(output)));
     }
 
     void loggingSwitchAndTermination()
@@ -564,30 +609,6 @@ private slots:
         QCOMPARE(plugin.VirtualInfo(7).result, RA_RESULT_FAILED);
         QCOMPARE(host.Logs().size(), std::size_t(1));
         QCOMPARE(plugin.VirtualInfo(0).id, std::string("QUENDEL_REACTIVATON")); // generators stay
-    }
-
-    // A configuration path that names a directory neither stops the start-up nor escapes a
-    // generation: it reads as a missing file, and the run ends with the configuration box.
-    void directoryAsConfigurationReadsAsMissing()
-    {
-        const std::string directory = m_dir->filePath("config.d").toStdString();
-        QVERIFY(QDir().mkpath(QString::fromStdString(directory)));
-        m_context.configPath = directory.c_str();
-        TPlugin plugin(m_dir->path());
-        TTestHost host;
-        QCOMPARE(plugin.D(OP_INIT, &host, &m_context), 0);
-        QCOMPARE(plugin.D(OP_GET_INFO), 0);
-        QCOMPARE(plugin.VirtualInit(&host, &m_context), 2);
-        {
-            TBoxAnswerer answerer(host);
-            QCOMPARE(plugin.Generate("QUENDEL", m_dir->filePath("out.xml").toStdString()),
-                     RA_RESULT_FAILED);
-            QCOMPARE(answerer.boxes.size(), std::size_t(1));
-            QCOMPARE(answerer.boxes[0].text,
-                     QStringLiteral("Neplatná konfigurace.\n\nKód zprávy: 119"));
-        }
-        QVERIFY(host.Logged("configuration file '" + directory + "' ignored: not a regular file"));
-        QVERIFY(!QFile::exists(m_dir->filePath("out.xml")));
     }
 
     // Whatever escapes a generation as an exception (here: the host's own window throws on the

@@ -9,5 +9,6 @@ quendel_add_gtest(plugin_transfer_errors_test
 
 quendel_add_gtest(plugin_transfer_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ExchangeSessionTest.cpp
   LIBS quendel_net mss_simulator
   LABELS transport)

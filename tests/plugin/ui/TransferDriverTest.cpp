@@ -23,6 +23,7 @@
 #include "plugin/transport/HttpsConnect.h"
 #include "plugin/common/Log.h"
 #include "plugin/ui/QtTransferDriver.h"
+#include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetTransfer.h"
 #include "tests/support/StallMonitor.h"
 #include "tools/mss-simulator/MssSimulator.h"
@@ -88,11 +89,11 @@ std::vector<char> GetReqMessage()
     return std::vector<char>(text.begin(), text.end());
 }
 
-TOutcome Exchange(const TInetSettings& settings)
+TOutcome Exchange(const TInetSettings& settings, TExchangeSession* session = nullptr)
 {
     TOutcome outcome;
     outcome.code = HttpsConnect(settings, "GetReq", GetReqMessage(), outcome.response, nullptr,
-                                outcome.error);
+                                outcome.error, session);
     return outcome;
 }
 
@@ -273,6 +274,20 @@ private slots:
         worker.join();
         QCOMPARE(outcome.code, 0);
         QVERIFY(!outcome.response.empty());
+    }
+
+    void keptConnectionServesTheLoopAndOtherThreadsInTurn()
+    {
+        TExchangeSession session;
+        QCOMPARE(Exchange(m_settings, &session).code, 0);
+        TOutcome onWorker;
+        std::thread worker([&] { onWorker = Exchange(m_settings, &session); });
+        worker.join();
+        QCOMPARE(onWorker.code, 0);
+        const TOutcome last = Exchange(m_settings, &session);
+        QCOMPARE(last.code, 0);
+        QVERIFY(!last.response.empty());
+        QCOMPARE(m_sim->ConnectionCount(), 1);
     }
 
 private:

@@ -740,21 +740,23 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("cs") << int(PLUGIN_LANG_CZECH)
-                            << QStringList{"Další dotaz na server za 20 s",
-                                           "Další dotaz na server za 13 s",
-                                           "Probíhá dotaz na server",
-                                           "Poslední odpověď serveru v 10:00:22, další dotaz za 18 s",
-                                           "Poslední odpověď serveru v 10:00:22, další dotaz za 1 s",
-                                           "Poslední odpověď serveru v 10:00:22, probíhá dotaz",
-                                           "Poslední odpověď serveru v 10:00:41"};
+                            << QStringList{
+                                   "Další dotaz na server za 20 s",
+                                   "Další dotaz na server za 15 s",
+                                   "Probíhá dotaz na server",
+                                   "Poslední odpověď serveru v 10:00:22, další dotaz za 20 s",
+                                   "Poslední odpověď serveru v 10:00:22, další dotaz za 5 s",
+                                   "Poslední odpověď serveru v 10:00:22, probíhá dotaz",
+                                   "Poslední odpověď serveru v 10:00:41"};
         QTest::newRow("en") << int(PLUGIN_LANG_ENGLISH)
-                            << QStringList{"Next check with the server in 20 s",
-                                           "Next check with the server in 13 s",
-                                           "Checking with the server",
-                                           "Last answer from the server at 10:00:22, next check in 18 s",
-                                           "Last answer from the server at 10:00:22, next check in 1 s",
-                                           "Last answer from the server at 10:00:22, checking now",
-                                           "Last answer from the server at 10:00:41"};
+                            << QStringList{
+                                   "Next check with the server in 20 s",
+                                   "Next check with the server in 15 s",
+                                   "Checking with the server",
+                                   "Last answer from the server at 10:00:22, next check in 20 s",
+                                   "Last answer from the server at 10:00:22, next check in 5 s",
+                                   "Last answer from the server at 10:00:22, checking now",
+                                   "Last answer from the server at 10:00:41"};
     }
 
     void progressLine()
@@ -802,24 +804,31 @@ private slots:
         QCOMPARE(int(dialog.GetEndState()), int(TDlgProcessing::EndState::RequestReady));
     }
 
-    void progressLineTicksOncePerSecondOnlyWhilePolling()
+    void progressLineWakesOnlyWhenItsTextChangesAndOnlyWhilePolling()
     {
+        TFakeClock clock;
         TFakeServer server({State("STATE_SREQUIREMENT_WAIT_FOR_CA_ID", "PKCS10")});
         TDlgProcessing dialog;
-        const auto timers = [&] {
-            int active = 0;
+        dialog.SetClock(clock.Clock());
+        const auto intervals = [&] {
+            QList<int> active;
             for (QTimer* timer : dialog.findChildren<QTimer*>())
-                if (timer->isActive() && timer->interval() == 1000)
-                    ++active;
+                if (timer->isActive())
+                    active << timer->interval();
             return active;
         };
         dialog.SetActivationCodes("100042", "U-7781", "otp-5521");
         dialog.SetGetReqCall(server.Call());
-        QCOMPARE(timers(), 0);
+        QCOMPARE(intervals(), QList<int>());
         dialog.show();
-        QCOMPARE(timers(), 1);
+        // "20 s" turns into "15 s" 5 s later: the line is not repainted before that (each repaint
+        // wakes the host several times under X11).
+        QCOMPARE(intervals(), QList<int>{5001});
+        clock.Advance(7);
+        dialog.UpdateProgressLine();
+        QCOMPARE(intervals(), QList<int>{3001});
         dialog.GetReq(); // the request is ready: polling ends
-        QCOMPARE(timers(), 0);
+        QCOMPARE(intervals(), QList<int>());
     }
 
     void pollingPeriodFromTheConfiguration_data()

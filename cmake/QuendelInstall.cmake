@@ -35,12 +35,15 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/install/quendelConfigVers
 install(FILES ${PROJECT_BINARY_DIR}/install/quendelConfig.cmake
   ${PROJECT_BINARY_DIR}/install/quendelConfigVersion.cmake
   DESTINATION ${QUENDEL_CMAKE_DIR})
-# pkg-config: the paths are relative to the .pc file, so that an installation into any prefix
-# (cmake --install --prefix) describes itself.
-file(RELATIVE_PATH QUENDEL_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" QUENDEL_PC_TO_PREFIX "${QUENDEL_PC_TO_PREFIX}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/quendel.pc.in ${PROJECT_BINARY_DIR}/install/quendel.pc
+# pkg-config: plain absolute paths of the prefix the files are installed into, which is known
+# only when they are (cmake --install --prefix), so the prefix is filled in then.
+set(QUENDEL_PC_PREFIX "@QUENDEL_PC_PREFIX@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/quendel.pc.in ${PROJECT_BINARY_DIR}/install/quendel.pc.in
   @ONLY)
+install(CODE "
+  get_filename_component(QUENDEL_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  configure_file(\"${PROJECT_BINARY_DIR}/install/quendel.pc.in\"
+    \"${PROJECT_BINARY_DIR}/install/quendel.pc\" @ONLY)")
 install(FILES ${PROJECT_BINARY_DIR}/install/quendel.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
@@ -49,7 +52,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/host/org.quendel.rahost.desktop
   ${PROJECT_SOURCE_DIR}/form/org.quendel.ostrel.desktop
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/host/org.quendel.rahost.svg
+  ${PROJECT_SOURCE_DIR}/form/org.quendel.ostrel.svg
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+# The pixel-exact window icon for the size it was drawn for; every other size scales the SVG.
 install(FILES ${PROJECT_SOURCE_DIR}/form/res/ostrel.png
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/32x32/apps
   RENAME org.quendel.ostrel.png)
@@ -84,6 +89,8 @@ if(QUENDEL_MANPAGES)
 endif()
 
 # Documentation and samples, one folder per package.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/README.admin.md
+  DESTINATION ${QUENDEL_DOC_DIR}/quendel RENAME README.md)
 install(FILES ${PROJECT_SOURCE_DIR}/form/sample/ostrel.xml
   DESTINATION ${QUENDEL_DOC_DIR}/quendel/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/host/sample/rahost.cfg

@@ -75,7 +75,7 @@ int main(int argc, char* argv[])
     ConsoleWindow window;
     HostContext context;
     context.configPath = argv[1];
-    context.formProgramDir = QUENDEL_FORM_PROGRAM_DIR "/";
+    context.formProgramDir = QUENDEL_FORM_PROGRAM_DIR; // the folder, with its closing '/'
 
     // 2. Options from the configuration file.
     dispatch(OP_INIT, &window, &context, nullptr, nullptr, nullptr, nullptr);

@@ -1,15 +1,23 @@
 #include "host/CHostMainWindow.h"
 
+#include "host/Demo.h"
+#include "host/HostTexts.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -32,31 +40,36 @@ QString ResultText(int result)
 {
     switch (result) {
     case RA_RESULT_OK:
-        return QStringLiteral("Generated (0)");
+        return HostText("Generated (0)");
     case RA_RESULT_CANCELLED:
-        return QStringLiteral("Cancelled (2)");
+        return HostText("Cancelled (2)");
     case RA_RESULT_NOT_OFFERED:
-        return QStringLiteral("Operation not offered (4)");
+        return HostText("Operation not offered (4)");
     default:
-        return QStringLiteral("Failed (%1)").arg(result);
+        return HostText("Failed (%1)").arg(result);
     }
 }
 
 } // namespace
 
+QString DocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 CHostMainWindow::CHostMainWindow(const HostOptions& options, QWidget* parent)
     : QMainWindow(parent), m_options(options)
 {
-    setWindowTitle(QStringLiteral("rahost - registration office"));
+    setWindowTitle(HostText("rahost - registration office"));
     setObjectName(QStringLiteral("rahostMainWindow"));
 
     m_generators = new QTreeWidget;
     m_generators->setObjectName(QStringLiteral("generators"));
     m_generators->setRootIsDecorated(false);
-    m_generators->setHeaderLabels({QStringLiteral("Identifier"), QStringLiteral("Name"),
-                                   QStringLiteral("Group"), QStringLiteral("Number"),
-                                   QStringLiteral("Kind"), QStringLiteral("Flags"),
-                                   QStringLiteral("Version")});
+    m_generators->setHeaderLabels({HostText("Identifier"), HostText("Name"), HostText("Group"),
+                                   HostText("Number"), HostText("Kind"), HostText("Flags"),
+                                   HostText("Version")});
     m_generators->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     m_log = new QPlainTextEdit;
@@ -75,13 +88,13 @@ CHostMainWindow::CHostMainWindow(const HostOptions& options, QWidget* parent)
 
     // Names for assistive technology: the panes carry no visible label of their own, the request
     // pane is named by the label above it.
-    m_generators->setAccessibleName(QStringLiteral("Request generators"));
-    m_log->setAccessibleName(QStringLiteral("Log"));
+    m_generators->setAccessibleName(HostText("Request generators"));
+    m_log->setAccessibleName(HostText("Log"));
 
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    auto* requestLabel = new QLabel(QStringLiteral("Certificate request"));
+    auto* requestLabel = new QLabel(HostText("Certificate request"));
     requestLabel->setBuddy(m_request);
     m_request->setAccessibleName(requestLabel->text());
     rightLayout->addWidget(requestLabel);
@@ -96,19 +109,22 @@ CHostMainWindow::CHostMainWindow(const HostOptions& options, QWidget* parent)
     main->addWidget(m_log);
     setCentralWidget(main);
 
-    m_generateAction = new QAction(QStringLiteral("&Generate..."), this);
+    m_generateAction = new QAction(HostText("&Generate..."), this);
     m_generateAction->setObjectName(QStringLiteral("generateAction"));
     m_generateAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(m_generateAction, &QAction::triggered, this, &CHostMainWindow::OnGenerate);
-    auto* quit = new QAction(QStringLiteral("&Quit"), this);
+    auto* quit = new QAction(HostText("&Quit"), this);
+    quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&Request"));
-    fileMenu->addAction(m_generateAction);
-    fileMenu->addSeparator();
-    fileMenu->addAction(quit);
-    QToolBar* toolBar = addToolBar(QStringLiteral("Request"));
+    // The Request menu: the actions on requests, then a separator and Quit.
+    m_requestMenu = menuBar()->addMenu(HostText("&Request"));
+    m_requestMenu->setObjectName(QStringLiteral("requestMenu"));
+    m_requestMenu->addAction(m_generateAction);
+    m_requestMenu->addSeparator();
+    m_requestMenu->addAction(quit);
+    QToolBar* toolBar = addToolBar(HostText("Request"));
     toolBar->addAction(m_generateAction);
     connect(m_generators, &QTreeWidget::itemDoubleClicked, this, &CHostMainWindow::OnGenerate);
 
@@ -176,12 +192,14 @@ void CHostMainWindow::OnGenerate()
 {
     const QString identifier = SelectedIdentifier();
     if (identifier.isEmpty()) {
-        QMessageBox::information(this, windowTitle(), QStringLiteral("Select a generator first."));
+        QMessageBox::information(this, windowTitle(), HostText("Select a generator first."));
         return;
     }
+    // The user's documents folder: the current directory may be a temporary one (the demo's).
     const QString output =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Certificate request file"), QString(),
-                                     QStringLiteral("Certificate requests (*.xml);;All files (*)"));
+        QFileDialog::getSaveFileName(this, HostText("Certificate request file"), DocumentsFolder(),
+                                     HostText("Certificate requests (*.xml)") +
+                                         QStringLiteral(";;") + HostText("All files (*)"));
     if (output.isEmpty())
         return;
     GenerateTo(identifier, output);
@@ -206,21 +224,51 @@ void CHostMainWindow::ShowRequestFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_request->setPlainText(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        m_request->setPlainText(HostText("Cannot read %1: %2").arg(path, file.errorString()));
         return;
     }
     m_request->setPlainText(QString::fromUtf8(file.readAll()));
 }
 
+THostStart AskHowToStart(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("rahost"),
+                    HostText("rahost needs a configuration file that names the MSS server and the "
+                             "plug-in's settings. Open one, or start the demo: an MSS simulator "
+                             "inside rahost with a configuration of its own."),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("startChoice"));
+    QPushButton* open = box.addButton(HostText("&Open configuration..."), QMessageBox::AcceptRole);
+    open->setObjectName(QStringLiteral("openConfiguration"));
+    QPushButton* demo = box.addButton(HostText("Start the &demo"), QMessageBox::ActionRole);
+    demo->setObjectName(QStringLiteral("startDemo"));
+    box.addButton(QMessageBox::Close)->setObjectName(QStringLiteral("close"));
+    box.setDefaultButton(open);
+    box.exec();
+    if (box.clickedButton() == open)
+        return THostStart::OpenConfiguration;
+    if (box.clickedButton() == demo)
+        return THostStart::Demo;
+    return THostStart::Quit;
+}
+
 int RunHostWindow(const HostOptions& options)
 {
     HostOptions effective = options;
-    if (effective.configPath.isEmpty()) {
-        effective.configPath = QFileDialog::getOpenFileName(
-            nullptr, QStringLiteral("Host configuration file"), QString(),
-            QStringLiteral("Configuration (*.cfg *.ini);;All files (*)"));
-        if (effective.configPath.isEmpty())
-            return HOST_EXIT_FAILED;
+    // Without a configuration the user chooses: a file, the demo, or to quit.
+    while (effective.configPath.isEmpty()) {
+        switch (AskHowToStart(nullptr)) {
+        case THostStart::OpenConfiguration:
+            effective.configPath = QFileDialog::getOpenFileName(
+                nullptr, HostText("Host configuration file"), DocumentsFolder(),
+                HostText("Configuration (*.cfg *.ini)") + QStringLiteral(";;") +
+                    HostText("All files (*)"));
+            break;
+        case THostStart::Demo:
+            return RunHostDemo(effective);
+        case THostStart::Quit:
+            return HOST_EXIT_OK;
+        }
     }
     CHostMainWindow window(effective);
     std::string error;

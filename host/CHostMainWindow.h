@@ -10,6 +10,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QTreeWidget;
 
@@ -37,10 +38,13 @@ public:
     /// The identifier of the selected generator (empty when none).
     QString SelectedIdentifier() const;
 
+    const THostSession& Session() const { return m_session; }
     QTreeWidget* GeneratorList() const { return m_generators; }
     QPlainTextEdit* LogPane() const { return m_log; }
     QPlainTextEdit* RequestView() const { return m_request; }
     QAction* GenerateAction() const { return m_generateAction; }
+    /// The Request menu: Generate and the other actions on requests, a separator, Quit.
+    QMenu* RequestMenu() const { return m_requestMenu; }
 
 private slots:
     void OnGenerate();
@@ -55,8 +59,25 @@ private:
     QPlainTextEdit* m_request = nullptr;
     QLabel* m_result = nullptr;
     QAction* m_generateAction = nullptr;
+    QMenu* m_requestMenu = nullptr;
 };
 
+/// How rahost starts when no configuration is given.
+enum class THostStart
+{
+    OpenConfiguration,
+    Demo,
+    Quit,
+};
+
+/// Asks the user whether to open a configuration file, start the demo, or quit.
+THostStart AskHowToStart(QWidget* parent);
+
+/// The folder file dialogs start in: the user's documents folder, else the home folder.
+QString DocumentsFolder();
+
 /// Runs the window for `options` (the application object must exist) until it is closed.
-/// Returns the exit code of the application, 1 when the plug-in cannot be started.
+/// Without a configuration it first asks how to start (AskHowToStart): a chosen file, the demo,
+/// or exit code 0. Returns the exit code of the application, 1 when the plug-in cannot be
+/// started.
 int RunHostWindow(const HostOptions& options);

@@ -1,9 +1,12 @@
 #include "host/Demo.h"
 
 #include "host/CHostMainWindow.h"
+#include "host/HostTexts.h"
+#include "host/TQuitOnSignals.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -13,7 +16,12 @@
 #include <QPlainTextEdit>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,9 +30,24 @@ constexpr const char* DEMO_ACTIVATED_CIF = "111111";
 /// Polling period of the demo, seconds: a request is ready after three polls.
 constexpr int DEMO_POLL_SECONDS = 2;
 constexpr const char* FORM_PROGRAM_NAME = "ostrel";
-/// The demo's language: the plug-in's (DEF_LANGDLL_CODE) and the form program's.
-constexpr const char* DEMO_PLUGIN_LANGUAGE = "EN";
-constexpr const char* DEMO_FORM_LANGUAGE = "en";
+/// Beginning of the names of the demo's folders in the temporary directory; the owner's process
+/// number follows, so that a later demo can tell a left-over folder from a live one.
+constexpr const char* DEMO_FOLDER_PREFIX = "rahost-demo-";
+
+/// The plug-in's language code (DEF_LANGDLL_CODE) and the form program's (its definition file).
+const char* PluginLanguageCode(THostLanguage language)
+{
+    return language == THostLanguage::Czech ? "CS" : "EN";
+}
+const char* FormLanguageCode(THostLanguage language)
+{
+    return language == THostLanguage::Czech ? "cz" : "en";
+}
+
+bool ProcessAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 msssim::ServiceRequestSeed Seed(const TDemoServiceRequest& request)
 {
@@ -45,7 +68,12 @@ QString FormProgramPath(const HostOptions& options)
 
 } // namespace
 
-THostDemo::THostDemo()
+THostDemo::THostDemo(THostLanguage language)
+    : m_language(language),
+      m_dir(QDir(QDir::tempPath())
+                .filePath(QString::fromLatin1(DEMO_FOLDER_PREFIX) +
+                          QString::number(QCoreApplication::applicationPid()) +
+                          QStringLiteral("-XXXXXX")))
 {
     m_serviceRequests = {
         {"900001", "ready: the certificate request is written at the first poll",
@@ -57,6 +85,25 @@ THostDemo::THostDemo()
     };
 }
 
+int THostDemo::RemoveLeftOverFolders(const QString& tempDir)
+{
+    int removed = 0;
+    const QFileInfoList folders =
+        QDir(tempDir).entryInfoList({QString::fromLatin1(DEMO_FOLDER_PREFIX) + QStringLiteral("*")},
+                                    QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& folder : folders) {
+        // rahost-demo-<pid>-XXXXXX of this user whose process is gone.
+        const QString rest = folder.fileName().mid(int(std::strlen(DEMO_FOLDER_PREFIX)));
+        bool isNumber = false;
+        const qint64 pid = rest.section(u'-', 0, 0).toLongLong(&isNumber);
+        if (!isNumber || folder.isSymLink() || folder.ownerId() != ::getuid() || ProcessAlive(pid))
+            continue;
+        if (QDir(folder.filePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 THostDemo::~THostDemo()
 {
     Stop();
@@ -65,7 +112,7 @@ THostDemo::~THostDemo()
 bool THostDemo::Start(HostOptions& options, QString& error)
 {
     if (!m_dir.isValid()) {
-        error = QStringLiteral("cannot create a temporary folder: %1").arg(m_dir.errorString());
+        error = HostText("cannot create a temporary folder: %1").arg(m_dir.errorString());
         return false;
     }
 
@@ -79,7 +126,7 @@ bool THostDemo::Start(HostOptions& options, QString& error)
     };
     m_server = std::make_unique<msssim::MssSimulator>(serverOptions);
     if (m_server->Start() == 0) {
-        error = QStringLiteral("the MSS simulator cannot start: %1")
+        error = HostText("the MSS simulator cannot start: %1")
                     .arg(QString::fromStdString(m_server->LastError()));
         m_server.reset();
         return false;
@@ -87,13 +134,13 @@ bool THostDemo::Start(HostOptions& options, QString& error)
 
     QFile file(ConfigPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        error = QStringLiteral("cannot write %1: %2").arg(ConfigPath(), file.errorString());
+        error = HostText("cannot write %1: %2").arg(ConfigPath(), file.errorString());
         return false;
     }
     QTextStream out(&file);
     out << "; rahost --demo: configuration for the MSS simulator inside rahost\n"
         << "[GENERAL]\n"
-        << "DEF_LANGDLL_CODE=" << DEMO_PLUGIN_LANGUAGE << '\n'
+        << "DEF_LANGDLL_CODE=" << PluginLanguageCode(m_language) << '\n'
         << "[OPTIONS]\n"
         << "OPT_LOGGING=1\n"
         << "OPT_LOG_DEBUG=0\n"
@@ -112,7 +159,7 @@ bool THostDemo::Start(HostOptions& options, QString& error)
     out.flush();
     file.close();
     if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("cannot write %1: %2").arg(ConfigPath(), file.errorString());
+        error = HostText("cannot write %1: %2").arg(ConfigPath(), file.errorString());
         return false;
     }
     options.configPath = ConfigPath();
@@ -128,25 +175,31 @@ bool THostDemo::Start(HostOptions& options, QString& error)
             *path = QFileInfo(*path).absoluteFilePath();
     m_previousCurrentDir = QDir::currentPath();
     if (!QDir::setCurrent(m_dir.path())) {
-        error = QStringLiteral("cannot work in %1").arg(m_dir.path());
+        error = HostText("cannot work in %1").arg(m_dir.path());
         m_previousCurrentDir.clear();
         return false;
     }
     return true;
 }
 
+QString THostDemo::FormDefinitionPath() const
+{
+    return m_dir.filePath(QStringLiteral("ostrel.xml"));
+}
+
 bool THostDemo::WriteFormDefinition(QString& error) const
 {
-    QFile file(m_dir.filePath(QStringLiteral("ostrel.xml")));
+    // No "--" may appear inside an XML comment.
+    QFile file(FormDefinitionPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                           "<!-- rahost --demo: the form program in the demo's language -->\n"
-                           "<Ostrel>\n  <language>%1</language>\n</Ostrel>\n")
-                .arg(QString::fromLatin1(DEMO_FORM_LANGUAGE))
-                .toUtf8()) < 0 ||
+        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                  "<!-- The form program of the rahost demo, in the demo's "
+                                  "language. -->\n"
+                                  "<Ostrel>\n  <language>%1</language>\n</Ostrel>\n")
+                       .arg(QString::fromLatin1(FormLanguageCode(m_language)))
+                       .toUtf8()) < 0 ||
         !file.flush()) {
-        error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+        error = HostText("cannot write %1: %2").arg(file.fileName(), file.errorString());
         return false;
     }
     return true;
@@ -169,31 +222,53 @@ QString THostDemo::ConfigPath() const
 
 QString THostDemo::WelcomeText(const HostOptions& options) const
 {
-    QString text;
-    QTextStream out(&text);
-    out << "Demo: an MSS simulator runs inside rahost at "
-        << QString::fromStdString(m_server ? m_server->Url() : std::string()) << '\n';
-    out << "Activation (QUENDEL): fill in the form, read the activation codes; the request is "
-           "ready after three polls ("
-        << DEMO_POLL_SECONDS << " s each). CIF " << DEMO_ACTIVATED_CIF
-        << " counts as already activated.\n";
+    QStringList lines;
+    lines << HostText("Demo: an MSS simulator runs inside rahost at %1")
+                 .arg(QString::fromStdString(m_server ? m_server->Url() : std::string()));
+    lines << HostText("Activation (QUENDEL): fill in the form, read the activation codes; the "
+                      "request is ready after three polls (%1 s each). CIF %2 counts as already "
+                      "activated.")
+                 .arg(DEMO_POLL_SECONDS)
+                 .arg(QString::fromLatin1(DEMO_ACTIVATED_CIF));
     const QString formProgram = FormProgramPath(options);
-    if (!QFileInfo(formProgram).isExecutable())
-        out << "The form program " << formProgram
-            << " is not built: an activation ends with \"The selected request could not be "
-               "read.\"\n";
-    out << "Reactivation (QUENDEL_REACTIVATON): the demo server knows these service request "
-           "numbers:";
+    if (!QFileInfo(formProgram).isExecutable()) {
+        // The plug-in's own message for a request that could not be read, in its language.
+        const char* unreadable = m_language == THostLanguage::Czech
+                                     ? "Zvolenou žádost se nepodařilo načíst."
+                                     : "The selected request could not be read.";
+        lines << HostText("The form program %1 is not built: an activation ends with \"%2\"")
+                     .arg(formProgram, QString::fromUtf8(unreadable));
+    }
+    lines << HostText("Reactivation (QUENDEL_REACTIVATON): the demo server knows these service "
+                      "request numbers:");
     for (const TDemoServiceRequest& request : m_serviceRequests)
-        out << "\n  " << QString::fromStdString(request.number) << " - "
-            << QString::fromStdString(request.description);
-    return text;
+        lines << QStringLiteral("  %1 - %2")
+                     .arg(QString::fromStdString(request.number),
+                          HostText(request.description.c_str()));
+    return lines.join(u'\n');
+}
+
+void ShowDemoInfo(CHostMainWindow& window, const QString& welcome)
+{
+    window.setWindowTitle(window.windowTitle() + HostText(" (demo)"));
+    auto* banner = new QLabel(welcome);
+    banner->setObjectName(QStringLiteral("demoInfo"));
+    banner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    banner->setMargin(6);
+    auto* dock = new QDockWidget(HostText("Demo"), &window);
+    dock->setObjectName(QStringLiteral("demoDock"));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setWidget(banner);
+    window.addDockWidget(Qt::TopDockWidgetArea, dock);
 }
 
 int RunHostDemo(const HostOptions& options)
 {
     HostOptions effective = options;
-    THostDemo demo;
+    THostDemo::RemoveLeftOverFolders(QDir::tempPath());
+    // Ended by a signal, the demo still stops its server and removes its folder.
+    TQuitOnSignals quitOnSignals;
+    THostDemo demo(HostLanguage());
     QString error;
     if (!demo.Start(effective, error)) {
         QMessageBox::critical(nullptr, QStringLiteral("rahost --demo"), error);
@@ -201,24 +276,14 @@ int RunHostDemo(const HostOptions& options)
     }
 
     CHostMainWindow window(effective);
-    window.setWindowTitle(window.windowTitle() + QStringLiteral(" (demo)"));
     std::string startError;
     if (!window.StartSession(startError)) {
         QMessageBox::critical(nullptr, QStringLiteral("rahost --demo"),
                               QString::fromStdString(startError));
         return HOST_EXIT_FAILED;
     }
-
     const QString welcome = demo.WelcomeText(effective);
-    auto* banner = new QLabel(welcome);
-    banner->setObjectName(QStringLiteral("demoInfo"));
-    banner->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    banner->setMargin(6);
-    auto* dock = new QDockWidget(QStringLiteral("Demo"), &window);
-    dock->setObjectName(QStringLiteral("demoDock"));
-    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    dock->setWidget(banner);
-    window.addDockWidget(Qt::TopDockWidgetArea, dock);
+    ShowDemoInfo(window, welcome);
     std::cerr << welcome.toStdString() << '\n';
 
     window.show();

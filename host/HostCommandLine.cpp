@@ -1,5 +1,6 @@
 #include "host/HostCommandLine.h"
 
+#include "host/HostTexts.h"
 #include "host/THostSession.h"
 
 #include <QApplication>
@@ -85,6 +86,23 @@ int RunCommandLine(const HostOptions& options, std::ostream& err)
     if (!session.Start(options, &console, error)) {
         err << "rahost: " << error << '\n';
         return HOST_EXIT_FAILED;
+    }
+    // An identifier the plug-in does not offer is a mistake on the command line: say which ones
+    // it offers, in the host's language.
+    QStringList offered;
+    bool found = false;
+    for (const THostGeneratorInfo& info : session.Generators()) {
+        offered << QString::fromStdString(info.identifier);
+        found = found || info.identifier == options.generateId.toStdString();
+    }
+    if (!found) {
+        session.Stop();
+        err << "rahost: "
+            << HostText("the plug-in offers no generator %1; it offers: %2")
+                   .arg(options.generateId, offered.join(QStringLiteral(", ")))
+                   .toStdString()
+            << '\n';
+        return HOST_EXIT_USAGE;
     }
     const std::string parameters = options.parameterText.toStdString();
     const int result =

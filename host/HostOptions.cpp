@@ -1,5 +1,6 @@
 #include "host/HostOptions.h"
 
+#include "platform/DisplayCheck.h"
 #include "quendel/ra_plugin.h"
 
 #include <QCommandLineParser>
@@ -38,13 +39,17 @@ struct THostParser
     QCommandLineOption demo{"demo", "Start an MSS simulator inside rahost on a free loopback "
                                     "port, write a configuration for it into a temporary "
                                     "folder and open the window."};
+    QCommandLineOption demoLanguage{"demo-language",
+                                    "With --demo: the language of the demo, cs or en (default: "
+                                    "the session's, Czech for Czech and Slovak).",
+                                    "LANG"};
 
     THostParser()
     {
         parser.setApplicationDescription(
             QStringLiteral("The reference registration-office host for the quendel plug-in."));
         parser.addOptions({help, version, config, formDir, cert, key, plugin, generate, output,
-                           param, requestNumber, demo});
+                           param, requestNumber, demo, demoLanguage});
     }
 };
 
@@ -70,13 +75,19 @@ QString HostUsage()
     // Without an application object the parser does not know the program's name.
     QString text = host.parser.helpText();
     text.replace(QStringLiteral("<executable_name>"), QString::fromLatin1(PROGRAM_NAME));
+    text += QStringLiteral("\nGenerators (--generate ID):\n");
+    for (const THostGeneratorHelp& generator : kOfferedGenerators)
+        text += QStringLiteral("  %1%2\n")
+                    .arg(QString::fromLatin1(generator.identifier), -22)
+                    .arg(QString::fromLatin1(generator.purpose));
     return text +
            QStringLiteral(
                "\n"
                "Without --generate rahost opens its window. With --generate it runs one generator\n"
                "and exits 0 on success, 2 when cancelled, 1 on failure, 4 for an operation the\n"
-               "plug-in does not offer, 64 for a command line it does not understand. Log lines\n"
-               "go to standard error.\n");
+               "plug-in does not offer, 64 for a command line it does not understand, %1 when no\n"
+               "display can be reached. Log lines go to standard error.\n")
+               .arg(ExitNoDisplay);
 }
 
 QString HostVersion()
@@ -134,6 +145,18 @@ bool ParseHostOptions(const QStringList& arguments, const QString& programDir, H
             *target = host.parser.value(*option);
     options.hasParameterText = host.parser.isSet(host.param);
     options.demo = host.parser.isSet(host.demo);
+    if (host.parser.isSet(host.demoLanguage)) {
+        options.demoLanguage = host.parser.value(host.demoLanguage).toLower();
+        if (!options.demo) {
+            error = QStringLiteral("--demo-language needs --demo");
+            return false;
+        }
+        if (options.demoLanguage != QLatin1String("cs") &&
+            options.demoLanguage != QLatin1String("en")) {
+            error = QStringLiteral("--demo-language needs cs or en");
+            return false;
+        }
+    }
 
     if (options.CommandLineMode()) {
         if (options.configPath.isEmpty()) {

@@ -18,6 +18,7 @@ struct HostOptions
     QString requestNumber; ///< --request-number: the answer to the plug-in's question for a
                            ///< service request number (command-line mode)
     bool demo = false;     ///< --demo: the MSS simulator inside the host
+    QString demoLanguage;  ///< --demo-language: "cs" or "en" (empty: the session's language)
 
     /// Command-line mode (no window): --generate was given.
     bool CommandLineMode() const { return !generateId.isEmpty(); }
@@ -53,6 +54,17 @@ bool ParseHostOptions(const QStringList& arguments, const QString& programDir, H
 /// The plug-in rahost loads without --plugin: the installed layout (the private library folder
 /// beside rahost's bin folder) when the plug-in is there, else the build tree's ../lib.
 QString DefaultPluginPath(const QString& programDir);
+
+/// The identifiers of the generators that the plug-in offers a host, each with what it does.
+struct THostGeneratorHelp
+{
+    const char* identifier;
+    const char* purpose;
+};
+inline constexpr THostGeneratorHelp kOfferedGenerators[] = {
+    {"QUENDEL", "activation: the form program, then the activation codes"},
+    {"QUENDEL_REACTIVATON", "reactivation of a service request number"},
+};
 
 /// The help text.
 QString HostUsage();

@@ -3,6 +3,9 @@
 #include "host/Demo.h"
 #include "host/HostCommandLine.h"
 #include "host/HostOptions.h"
+#include "host/HostTexts.h"
+#include "platform/DisplayCheck.h"
+#include "platform/QtTranslations.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -33,10 +36,21 @@ int main(int argc, char* argv[])
         return HOST_EXIT_OK;
     }
 
+    if (const std::string reason = MissingDisplayReason(CurrentDisplayEnvironment());
+        !reason.empty()) {
+        std::cerr << "rahost: " << reason << '\n';
+        return ExitNoDisplay;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rahost"));
     QApplication::setApplicationDisplayName(QStringLiteral("rahost"));
     QApplication::setDesktopFileName(QStringLiteral("org.quendel.rahost"));
+    // rahost's texts and Qt's own in the session's language, or in the demo's.
+    THostLanguage language = SessionHostLanguage();
+    if (options.demo && !options.demoLanguage.isEmpty())
+        ParseHostLanguage(options.demoLanguage, language);
+    const auto translation = LoadHostLanguage(language);
     if (options.demo)
         return RunHostDemo(options);
     if (options.CommandLineMode())

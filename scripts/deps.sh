@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named lists that are not installed yet:
 #   deps.sh build          scripts/packages-build.txt: building and running
-#   deps.sh build test     and scripts/packages-test.txt: tests, benchmarks, package checks
+#   deps.sh build test     and scripts/packages-test.txt: tests, benchmarks, installed checks
+#   deps.sh build package  and scripts/packages-package.txt: building the Debian packages
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -gt 0 ] || set -- build

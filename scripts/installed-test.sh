@@ -2,7 +2,8 @@
 # Tests an installation (the Debian packages, or cmake --install into PREFIX) as its users meet
 # it: the installed rahost, with the plug-in and the form program where it looks for them by
 # default, completes a reactivation against the installed mss-simulator; help, version and a
-# wrong option need no display; the example host builds with pkg-config and with find_package
+# wrong option need no display, and without one the programs that open windows say so; the
+# example host builds with pkg-config and with find_package
 # against the installed files and lists the generators; the desktop entries and the AppStream
 # metainfo validate.
 #
@@ -26,7 +27,16 @@ version=$(sed -n 's/^#define QUENDEL_VERSION_STRING "\(.*\)"$/\1/p' "$header")
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 [ "$("${nodisplay[@]}" "$bin/rahost" --version)" = "rahost $version" ] || fail "rahost --version"
 [ "$("$bin/mss-simulator" --version)" = "mss-simulator $version" ] || fail "mss-simulator --version"
-"${nodisplay[@]}" "$bin/rahost" --help | grep -q -- '--generate' || fail "rahost --help"
+"${nodisplay[@]}" "$bin/rahost" --help | grep -q -- 'QUENDEL_REACTIVATON' || fail "rahost --help"
+[ "$("${nodisplay[@]}" "$bin/ostrel" --version)" = "ostrel $version" ] || fail "ostrel --version"
+"${nodisplay[@]}" "$bin/ostrel" --help | grep -q -- 'reqfile=' || fail "ostrel --help"
+for program in rahost ostrel; do
+  set +e
+  "${nodisplay[@]}" "$bin/$program" 2>"$work/err"
+  code=$?
+  set -e
+  [ "$code" = 69 ] && [ "$(wc -l <"$work/err")" = 1 ] || fail "$program without a display: exit $code"
+done
 set +e
 "${nodisplay[@]}" "$bin/rahost" --no-such-option 2>"$work/err"
 code=$?
@@ -80,6 +90,9 @@ pc=$(find "$prefix/lib" -path '*/pkgconfig/quendel.pc' | head -n 1)
 
 step "the example host, built with pkg-config"
 export PKG_CONFIG_PATH=$(dirname "$pc")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}
+# The folder as a host hands it to the plug-in: plain, absolute, with its closing '/'.
+[ "$(pkg-config --variable=formprogramdir quendel)" = "$(realpath "$bin")/" ] ||
+  fail "pkg-config formprogramdir: $(pkg-config --variable=formprogramdir quendel)"
 c++ -std=c++17 -Wall -Wextra -Werror "$examples/minimal-host.cpp" -o "$work/minimal-host" \
   $(pkg-config --cflags --libs quendel Qt6Widgets) \
   -DQUENDEL_PLUGIN="\"$(pkg-config --variable=plugin quendel)\"" \
@@ -98,4 +111,5 @@ appstreamcli validate --no-net "$prefix/share/metainfo/org.quendel.rahost.metain
 for page in rahost ostrel mss-simulator; do
   ls "$prefix/share/man/man1/$page.1"* >/dev/null || fail "no manual page $page"
 done
+ls "$prefix/share/doc/quendel/README"* >/dev/null || fail "no README for administrators"
 echo "installed-test: all passed"

@@ -4,7 +4,7 @@
 # first. The packages land in build-deb/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/deps.sh" build test
+bash "$root/scripts/deps.sh" build package
 # The packages carry the plug-in's version, which its public header states.
 header_version=$(sed -n 's/^#define QUENDEL_VERSION_STRING "\(.*\)"$/\1/p' "$root/include/quendel/ra_plugin.h")
 package_version=$(cd "$root" && dpkg-parsechangelog -S Version)

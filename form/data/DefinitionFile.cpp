@@ -31,7 +31,7 @@ void ReadFlag(TXmlW& xml, TXmlNode element, const char16_t* name, int& value, in
 
 } // namespace
 
-int ReadDefinitionFile(TAppSettings& settings)
+int ReadDefinitionFile(TAppSettings& settings, QString* problem)
 {
     const QString& path = settings.m_definitionFilePath;
     if (path.isEmpty() || !QFileInfo::exists(path)) {
@@ -39,6 +39,9 @@ int ReadDefinitionFile(TAppSettings& settings)
     }
     TXmlW xml;
     if (!xml.Load(W(path))) {
+        if (problem) {
+            *problem = QStringLiteral("%1: %2").arg(path, Q(xml.GetErrorText()).simplified());
+        }
         return 0;
     }
 

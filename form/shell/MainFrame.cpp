@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
+
 namespace ostrel {
 
 namespace {
@@ -313,7 +315,10 @@ void CMainFrame::StartRequest(const QString& browserVersion)
     }
 
     TAppSettings& settings = AppSettings();
-    ReadDefinitionFile(settings);
+    // A definition file that cannot be read leaves the defaults; the operator's administrator
+    // learns why on standard error.
+    if (QString problem; !ReadDefinitionFile(settings, &problem) && !problem.isEmpty())
+        std::fprintf(stderr, "ostrel: the definition file is not used: %s\n", qPrintable(problem));
     ParseCommandLine(settings);
     ApplyCommandLine(settings);
     SelectGuiLanguage(settings);

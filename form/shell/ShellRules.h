@@ -22,7 +22,8 @@ bool BrowserVersionTooOld(const QString& version);
 /// The version of the browser engine the view runs on (Qt WebEngine's Chromium version).
 QString BrowserVersionText();
 
-/// The window title with the program's product version: title + " v" + "1.3.0.0".
+/// The window title with the program's product version (that of the packages): title + " v" +
+/// "1.4.0.0".
 QString TitleWithVersion(const QString& title);
 
 /// The file name that the save dialog proposes: the local time as "%Y%m%d%H%M%S_req.xml".

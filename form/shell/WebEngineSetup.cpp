@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <unistd.h>
 
 namespace ostrel {
@@ -21,6 +24,25 @@ void PrepareWebEngine()
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void QuietDiagnostics(bool show)
+{
+    if (show)
+        return;
+    // Qt's messages (page script consoles, engine warnings): only a fatal one still counts.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fputs(qPrintable(text + u'\n'), stderr);
+            std::abort();
+        }
+    });
+    // The engine's own log lines, from every process it starts: fatal ones only.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level")) {
+        flags += flags.isEmpty() ? "--log-level=3" : " --log-level=3";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
 }
 
 } // namespace ostrel

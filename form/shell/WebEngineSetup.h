@@ -10,4 +10,8 @@ namespace ostrel {
 /// OpenGL stack loaded by the X11 platform. OpenGL contexts are shared, should one be used.
 void PrepareWebEngine();
 
+/// Keeps Qt's and the browser engine's diagnostics off standard error (the program discards its
+/// diagnostic texts) unless `show` is true. Made before the application object exists.
+void QuietDiagnostics(bool show);
+
 } // namespace ostrel

@@ -38,6 +38,15 @@
 // generate call runs modal dialogs, so the host's event loop keeps running inside it: nothing
 // that loop runs may call the plug-in until the generate call has returned. The plug-in calls
 // IHostWindow::SendMessage on that same thread, inside the host's call.
+//
+// Exceptions. Nothing is thrown across the entry points: whatever fails inside the plug-in
+// becomes a return value (a failed generation also shows the operator its error box). The host's
+// IHostWindow::SendMessage must not throw either; it is called from inside the plug-in.
+//
+// Arguments. Each entry point takes pointer-sized arguments; an operation reads and writes only
+// the slots its comment below names, and leaves the others alone, so the host may pass null in
+// them. A slot the operation uses must point to an object of the named type that the host owns.
+// "CString*" out arguments are assigned, "int*" and "uint32_t*" ones stored into.
 #pragma once
 
 #include <cstddef>
@@ -71,9 +80,11 @@ constexpr int OP_GET_INFO = 102; ///< Rebuilds the list as the plug-in's own ent
                                  ///< p2 uint32_t* major, p3 uint32_t* minor, p4 int* kind,
                                  ///< p5 CString* flag text. Returns 0 or -1.
 constexpr int OP_GET_NAME = 103; ///< p1 CString* name, p2 CString* group, p3 int* number.
-constexpr int OP_GENERATE = 110; ///< p2 const CString* output path, p3 CString* (emptied),
-                                 ///< p4 int* (set to 0), p5 CString* (emptied),
-                                 ///< p6 const CString* parameter text (may be null).
+constexpr int OP_GENERATE = 110; ///< Runs the default generator (QUENDEL once OP_VIRTUAL_INIT
+                                 ///< has run). p1 unused, p2 const CString* output path, p3
+                                 ///< CString* (emptied), p4 int* (set to 0), p5 CString*
+                                 ///< (emptied), p6 const CString* parameter text (may be null).
+                                 ///< Returns 0, 2 or -1 (see the return values below).
 
 // RAControlDispatchVirtual (the operation code is the SECOND argument)
 constexpr int OP_VIRTUAL_INIT = 200;     ///< p2 IHostWindow*, p3 HostContext*, p4 int* number of
@@ -83,11 +94,24 @@ constexpr int OP_VIRTUAL_GET_INFO = 201; ///< p0: index passed by value (RAIndex
                                          ///< kind, p6 CString* flag text. Returns 0 or -1.
 constexpr int OP_VIRTUAL_GET_NAME = 202; ///< p0 const CString* id, p2 CString* name, p3 CString*
                                          ///< group, p4 int* number. Returns 0 or -1.
-constexpr int OP_VIRTUAL_GENERATE = 203; ///< p0 const CString* id, p3 const CString* output path,
-                                         ///< p4 CString* (emptied), p5 int* (set to 0), p6 CString*
-                                         ///< (emptied), p7 const CString* parameter text.
+constexpr int OP_VIRTUAL_GENERATE = 203; ///< p0 const CString* id, p2 unused, p3 const CString*
+                                         ///< output path, p4 CString* (emptied), p5 int* (set to
+                                         ///< 0), p6 CString* (emptied), p7 const CString*
+                                         ///< parameter text (may be null): lines KEY=VALUE;
+                                         ///< HCA=TRUE marks a request of an HCA. Returns 0, 2
+                                         ///< or -1 (see the return values below).
 
 // Return values of both entry points.
+//
+// A generation (OP_GENERATE, OP_VIRTUAL_GENERATE) returns exactly one of 0, 2 and -1:
+//   0   the certificate-request document is written to the output path;
+//   2   the operator cancelled (closed the form, cancelled a dialog or the request); no message
+//       was shown and the output file is not written;
+//   -1  it failed: the plug-in has already shown the operator one error box with the reason
+//       (an unknown identifier is only logged), and the output file is not written.
+// The descriptor operations return 0 or -1 (-1: no generator at that index or with that
+// identifier; the reason goes to the log). OP_INIT, OP_TERM and OP_VIRTUAL_INIT return 0. Any
+// operation code not listed returns 4 and does nothing.
 constexpr int RA_RESULT_OK = 0;
 constexpr int RA_RESULT_CANCELLED = 2;
 constexpr int RA_RESULT_FAILED = -1;
@@ -181,14 +205,21 @@ struct OperatorCertificate
 
 /// The host's record, kept alive by the host from OP_INIT / OP_VIRTUAL_INIT to the end of the last
 /// generate call. Pointer-sized slots: slot 1 configuration file path, slot 7 form-program
-/// directory (used as a prefix of the program path), slot 11 operator certificate (may be null).
-/// The other slots are reserved and never read. The plug-in never writes the record.
+/// folder, slot 11 operator certificate (may be null). The other slots are reserved and never
+/// read; set them to null. The plug-in never writes the record.
+///
+/// The form-program folder is put directly in front of the program's file name (the
+/// configuration's RAPLUGIN_KAVISTO_NUBRIX, "ostrel"), so it normally ends in '/': "/usr/bin/".
+/// A text that names an existing folder without the '/' counts as that folder; any other text
+/// is used as it is; with an empty one the program is looked up on the PATH.
+/// The pkg-config variable formprogramdir and the CMake variable QUENDEL_FORM_PROGRAM_DIR give
+/// the installed folder with its '/'.
 struct HostContext
 {
     void* reserved0 = nullptr;
     const char* configPath = nullptr; ///< slot 1: host configuration file (INI)
     void* reserved2to6[5] = {};
-    const char* formProgramDir = nullptr; ///< slot 7: directory of the form program, ending in '/'
+    const char* formProgramDir = nullptr; ///< slot 7: folder of the form program, ending in '/'
     void* reserved8to10[3] = {};
     const OperatorCertificate* operatorCertificate = nullptr; ///< slot 11
 };

@@ -76,8 +76,8 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {33034, "Výše zobrazené aktivační údaje zadejte v mobilním zařízení žadatele."},
     {33035, "Přejete si ukončit zpracování aktivace aplikace Kavisto?\n\nPokud zpracování "
             "žádosti ukončíte, žádost nebude vytvořena a aplikace Kavisto nebude aktivována."},
-    {33036, "Zadejte číslo žádosti"},
-    {33037, "Zadejte ID servisního požadavku pro reaktivaci aplikace"},
+    {33036, "Zadejte číslo servisního požadavku"},
+    {33037, "Zadejte číslo servisního požadavku pro reaktivaci aplikace"},
     {33038, "Žádost o reaktivaci %s nebyla doposud zpracována, kontaktujte klienta."},
     {33040, "Žádost o certifikát od serveru MSS nelze dekódovat: není to žádost PKCS#10 v "
             "kódování base64."},
@@ -148,8 +148,8 @@ constexpr TCatalogueEntry CATALOGUE[] = {
     {34033, "I confirm entering the security identifier displayed on the mobile device into CRM."},
     {34034, "Enter activation codes displayed above in mobile device of the applicant."},
     {34035, "Do you want to cancel request processing?"},
-    {34036, "Type service identifier"},
-    {34037, "Type service identifier to reactivate"},
+    {34036, "Type the service request number"},
+    {34037, "Type the service request number to reactivate"},
     {34038, "Application for reactivation %s has not been received yet, contact your client."},
     {34040, "The certificate request from the MSS server cannot be decoded: it is not a PKCS#10 "
             "request in base64."},

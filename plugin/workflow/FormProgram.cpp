@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include <sys/stat.h>
+
 namespace quendel {
 
 namespace {
@@ -20,13 +22,24 @@ bool HasBlank(const std::string& text)
     return text.find_first_of(" \t") != std::string::npos;
 }
 
+// The host's folder text is a prefix of the program's path; a folder named without its closing
+// '/' still means that folder.
+std::string ProgramPrefix(const std::string& programDir)
+{
+    struct stat info = {};
+    if (!programDir.empty() && programDir.back() != '/' && ::stat(programDir.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode))
+        return programDir + '/';
+    return programDir;
+}
+
 } // namespace
 
 std::u16string FormProgramCommandLine(const std::string& programDir, const std::string& programName,
                                       const std::u16string& dataFile, const std::string& password,
                                       std::size_t* loggedLength)
 {
-    std::string programPath = programDir + programName;
+    std::string programPath = ProgramPrefix(programDir) + programName;
     if (HasBlank(programPath))
         programPath = "\"" + programPath + "\"";
     std::u16string commandLine = MbToWide(programPath);

@@ -7,7 +7,8 @@
 namespace quendel {
 
 /// The command line that starts the form program: the program path (directory text directly
-/// followed by the file name; put in double quotes only when it holds a blank, so that it stays
+/// followed by the file name, with a '/' between them when the text names an existing folder
+/// without its closing '/'; put in double quotes only when it holds a blank, so that it stays
 /// one token), then ` reqfile="D" passwd="P"`. `loggedLength` receives the length of the part
 /// that may be logged, up to and including the quotation mark after D (the password never is).
 std::u16string FormProgramCommandLine(const std::string& programDir, const std::string& programName,

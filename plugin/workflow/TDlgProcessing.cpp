@@ -9,6 +9,7 @@
 #include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/TOperatorCertificate.h"
 #include "plugin/common/TextUtils.h"
+#include "plugin/workflow/DialogFit.h"
 #include "plugin/workflow/DialogUnits.h"
 
 #include <QAccessible>
@@ -294,6 +295,15 @@ void TDlgProcessing::InitDialog()
     m_requestNumberEdit->setAccessibleName(m_mssIdLabel->text());
     // The busy bar shows only while the state line says that the server is being asked.
     m_busy->setAccessibleName(Text(IDS_STATUS_CONNECTING));
+
+    // Texts longer than the template's lines wrap, and the dialog grows below them; the state
+    // line gets room for the longest state text at once, so the dialog does not jump later.
+    GrowLabelToFit(*this, *m_instruction);
+    QStringList stateTexts{Text(IDS_STATUS_IN_PROGRESS)};
+    for (const TStateText& entry : STATE_TEXTS)
+        stateTexts << Text(entry.textId);
+    GrowLabelToFit(*this, *m_state, stateTexts);
+    WidenButtonToFit(*m_cancelActivation);
 
     ShowStateText({});
 

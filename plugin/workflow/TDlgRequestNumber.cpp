@@ -1,6 +1,7 @@
 #include "plugin/workflow/TDlgRequestNumber.h"
 
 #include "plugin/common/Catalogue.h"
+#include "plugin/workflow/DialogFit.h"
 #include "plugin/workflow/DialogUnits.h"
 
 #include <QLabel>
@@ -65,6 +66,8 @@ TDlgRequestNumber::TDlgRequestNumber(QWidget* parent) : QDialog(parent)
     setWindowTitle(Text(IDS_REQUEST_NUMBER_TITLE));
     m_cancel->setText(Text(IDS_CANCEL_BUTTON));
     m_prompt->setText(Text(IDS_REQUEST_NUMBER_PROMPT));
+    // A prompt longer than the template's line wraps, and the dialog grows below it.
+    GrowLabelToFit(*this, *m_prompt);
     m_edit->setAccessibleName(m_prompt->text());
     m_edit->setFocus();
 }

@@ -112,7 +112,13 @@ TEST_F(DefinitionFileTest, ABrokenFileIsIgnored)
 {
     UseFile("definition_broken.xml");
     m_settings.m_commandLine[Q(u"name")] = Q(u"Jan");
-    EXPECT_EQ(ReadDefinitionFile(m_settings), 0);
+    QString problem;
+    EXPECT_EQ(ReadDefinitionFile(m_settings, &problem), 0);
+    // One line that names the file and says what the parser found.
+    EXPECT_TRUE(problem.startsWith(m_settings.m_definitionFilePath + Q(u": ")))
+        << problem.toStdString();
+    EXPECT_TRUE(problem.contains(Q(u"DataPages"))) << problem.toStdString();
+    EXPECT_FALSE(problem.contains(u'\n'));
     EXPECT_EQ(m_settings.m_guiLanguageCode, Q(u"cs"));
     EXPECT_EQ(m_settings.m_commandLine.size(), 1u);
     EXPECT_TRUE(m_settings.m_fieldStates.empty());
@@ -122,7 +128,9 @@ TEST_F(DefinitionFileTest, MissingFileOrDirectory)
 {
     ASSERT_TRUE(m_dir.isValid());
     LocateWorkDirectory(m_settings, m_dir.path(), QString());
-    EXPECT_EQ(ReadDefinitionFile(m_settings), 0);
+    QString problem;
+    EXPECT_EQ(ReadDefinitionFile(m_settings, &problem), 0);
+    EXPECT_TRUE(problem.isEmpty()); // no file is no problem: the defaults apply silently
     // A directory of that name is no definition file either.
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(Q(u"ostrel.xml")));
     EXPECT_EQ(ReadDefinitionFile(m_settings), 0);

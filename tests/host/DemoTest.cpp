@@ -2,6 +2,8 @@
 // the host window against it with the plug-in loaded as a host loads it. The plug-in's dialogs
 // and boxes are real modal windows here, answered through their widgets.
 #include "host/Demo.h"
+#include "form/data/AppSettings.h"
+#include "form/data/DefinitionFile.h"
 #include "host/CHostMainWindow.h"
 #include "host/HostCommandLine.h"
 #include "tools/mss-simulator/MssSimulator.h"
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <sstream>
 
 namespace {
@@ -62,6 +65,8 @@ private:
 
 struct TDemoRun
 {
+    explicit TDemoRun(THostLanguage language = THostLanguage::English) : demo(language) {}
+
     QTemporaryDir dir;
     THostDemo demo;
     HostOptions options;
@@ -195,10 +200,22 @@ private slots:
 
     // The plug-in passes the form program no language: the form program finds the demo's in
     // the definition file of its current directory, which the demo provides. A stand-in form
-    // program keeps what it finds there.
+    // program keeps what it finds there, and the form program's own reader reads it.
+    void formProgramFindsTheDemosLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("formLanguage");
+        QTest::addColumn<QByteArray>("pluginLanguage");
+        QTest::newRow("cs") << int(THostLanguage::Czech) << "cz" << QByteArray("CS");
+        QTest::newRow("en") << int(THostLanguage::English) << "en" << QByteArray("EN");
+    }
+
     void formProgramFindsTheDemosLanguage()
     {
-        TDemoRun run;
+        QFETCH(int, language);
+        QFETCH(QString, formLanguage);
+        QFETCH(QByteArray, pluginLanguage);
+        TDemoRun run(static_cast<THostLanguage>(language));
         const QString seen = run.dir.filePath(QStringLiteral("seen.xml"));
         QFile program(run.dir.filePath(QStringLiteral("ostrel")));
         QVERIFY(program.open(QIODevice::WriteOnly));
@@ -215,35 +232,87 @@ private slots:
         // The stand-in writes no request data: the operator gave up.
         QCOMPARE(window.GenerateTo(QStringLiteral("QUENDEL"), run.OutputPath()),
                  RA_RESULT_CANCELLED);
-        QFile definition(seen);
-        QVERIFY(definition.open(QIODevice::ReadOnly));
-        QVERIFY(definition.readAll().contains("<language>en</language>"));
+        ostrel::TAppSettings settings;
+        settings.m_definitionFilePath = seen;
+        QString problem;
+        QCOMPARE(ostrel::ReadDefinitionFile(settings, &problem), 1);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(settings.m_guiLanguageCode, formLanguage);
         QFile config(run.options.configPath);
         QVERIFY(config.open(QIODevice::ReadOnly));
-        QVERIFY(config.readAll().contains("[GENERAL]\nDEF_LANGDLL_CODE=EN\n"));
+        QVERIFY(config.readAll().contains("[GENERAL]\nDEF_LANGDLL_CODE=" + pluginLanguage + "\n"));
 
         run.demo.Stop();
         QCOMPARE(QDir::currentPath(), before);
     }
 
+    // The demo's folder goes with the demo; folders of demos whose process was killed go at the
+    // next start, those of running demos stay.
+    void temporaryFoldersAreRemoved()
+    {
+        QString folder;
+        {
+            TDemoRun run;
+            QVERIFY(run.Start());
+            folder = run.demo.FolderPath();
+            QVERIFY(QFileInfo(folder).fileName().startsWith(
+                QStringLiteral("rahost-demo-%1-").arg(QCoreApplication::applicationPid())));
+            QVERIFY(QFile::exists(run.demo.FormDefinitionPath()));
+        }
+        QVERIFY(!QFileInfo::exists(folder));
+
+        QTemporaryDir temp;
+        QDir dir(temp.path());
+        // A process number above any the kernel hands out: that process is gone.
+        const QString leftOver = QStringLiteral("rahost-demo-999999999-AbCdEf");
+        const QString live =
+            QStringLiteral("rahost-demo-%1-GhIjKl").arg(QCoreApplication::applicationPid());
+        for (const QString& name : {leftOver, live, QStringLiteral("rahost-demo-x-MnOpQr")})
+            QVERIFY(dir.mkpath(name + QStringLiteral("/log")));
+        QCOMPARE(THostDemo::RemoveLeftOverFolders(temp.path()), 1);
+        QVERIFY(!dir.exists(leftOver));
+        QVERIFY(dir.exists(live));
+        QVERIFY(dir.exists(QStringLiteral("rahost-demo-x-MnOpQr")));
+    }
+
+    // The program in Czech: the host's texts in Czech; ended by SIGTERM it leaves no folder.
     void rahostProgramStartsTheDemo()
     {
+        QTemporaryDir temp;
         QProcess rahost;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
         rahost.setProcessEnvironment(environment);
         rahost.setProcessChannelMode(QProcess::MergedChannels); // the text goes to stderr
-        rahost.start(QStringLiteral(RAHOST_PROGRAM_PATH), {QStringLiteral("--demo")});
+        rahost.start(
+            QStringLiteral(RAHOST_PROGRAM_PATH),
+            {QStringLiteral("--demo"), QStringLiteral("--demo-language"), QStringLiteral("cs")});
         QVERIFY(rahost.waitForStarted());
         QByteArray output;
         while (!output.contains("900003") && rahost.state() == QProcess::Running &&
                rahost.waitForReadyRead(30000))
             output += rahost.readAll();
-        QVERIFY2(output.contains("Demo: an MSS simulator runs inside rahost at https://127.0.0.1:"),
+        QVERIFY2(output.contains("Ukázka: uvnitř rahost běží simulátor MSS na adrese "
+                                 "https://127.0.0.1:"),
                  output.constData());
         QVERIFY(output.contains("900001"));
-        rahost.kill();
-        rahost.waitForFinished();
+        const QStringList folders =
+            QDir(temp.path())
+                .entryList({QStringLiteral("rahost-demo-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        QFile config(temp.filePath(folders[0] + QStringLiteral("/rahost-demo.cfg")));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QVERIFY(config.readAll().contains("DEF_LANGDLL_CODE=CS\n"));
+
+        rahost.terminate();
+        QVERIFY(rahost.waitForFinished(30000));
+        QCOMPARE(rahost.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(rahost.exitCode(), 128 + SIGTERM);
+        QVERIFY2(QDir(temp.path())
+                     .entryList({QStringLiteral("rahost-demo-*")}, QDir::AllEntries)
+                     .isEmpty(),
+                 qPrintable(QDir(temp.path()).entryList().join(u' ')));
     }
 };
 

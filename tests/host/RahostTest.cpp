@@ -2,9 +2,11 @@
 // shows log lines, status texts and the written request; the command-line mode returns the
 // documented exit codes. The plug-in's boxes are answered through their widgets.
 #include "TestPaths.h"
+#include "TextFit.h"
 #include "host/CHostMainWindow.h"
 #include "host/HostCommandLine.h"
 #include "host/HostOptions.h"
+#include "host/HostTexts.h"
 #include "quendel/ra_plugin.h"
 #include "tests/support/AccessibleTree.h"
 
@@ -14,9 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +113,16 @@ private slots:
             QCOMPARE(list->topLevelItem(i)->text(1), names[i]);
         }
         QCOMPARE(window.SelectedIdentifier(), QStringLiteral("QUENDEL"));
+        // The help names exactly the generators the plug-in offers a host.
+        QStringList offered, inHelp;
+        for (const THostGeneratorInfo& info : window.Session().Generators())
+            if (info.isVirtual)
+                offered << QString::fromStdString(info.identifier);
+        for (const THostGeneratorHelp& generator : kOfferedGenerators) {
+            inHelp << QString::fromLatin1(generator.identifier);
+            QVERIFY(HostUsage().contains(QStringLiteral("  ") + inHelp.last() + u' '));
+        }
+        QCOMPARE(inHelp, offered);
 
         window.SendMessage(WM_HOST_STATUS, HOST_STATUS_SHOW,
                            reinterpret_cast<std::intptr_t>("Busy"));
@@ -159,6 +173,57 @@ private slots:
         QCOMPARE(window.RequestView()->toPlainText(), QStringLiteral("<fake-request/>\n"));
     }
 
+    // In Czech the window's menus, actions and columns are Czech, and the question rahost asks
+    // without a configuration fits its texts in both languages and ends with Quit on Close.
+    void speaksTheHostLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("generate");
+        QTest::newRow("cs") << int(THostLanguage::Czech) << "Žá&dost"
+                            << "&Vytvořit...";
+        QTest::newRow("en") << int(THostLanguage::English) << "&Request"
+                            << "&Generate...";
+    }
+
+    void speaksTheHostLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, menu);
+        QFETCH(QString, generate);
+        SetHostLanguage(static_cast<THostLanguage>(language));
+        const auto english = qScopeGuard([] { SetHostLanguage(THostLanguage::English); });
+        {
+            CHostMainWindow window(Options(QUENDEL_PLUGIN_PATH, "[OPTIONS]\nOPT_LOGGING=1\n"));
+            QCOMPARE(window.RequestMenu()->title(), menu);
+            QCOMPARE(window.GenerateAction()->text(), generate);
+            if (language == int(THostLanguage::Czech)) {
+                QCOMPARE(window.GeneratorList()->headerItem()->text(1), QStringLiteral("Název"));
+                for (QAction* action : window.RequestMenu()->actions())
+                    QVERIFY2(action->isSeparator() ||
+                                 !HostTextTranslated(action->text().toUtf8().constData()),
+                             qPrintable(action->text())); // no English text left
+            }
+        }
+
+        QStringList problems;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            problems = TextFitProblems(*box);
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            box->findChild<QAbstractButton*>(QStringLiteral("close"))->click();
+        });
+        QCOMPARE(AskHowToStart(nullptr), THostStart::Quit);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QCOMPARE(buttons.size(), 3);
+        QVERIFY(buttons.contains(HostText("&Open configuration...")));
+        QVERIFY(buttons.contains(HostText("Start the &demo")));
+    }
+
     void commandLineExitCodes_data()
     {
         QTest::addColumn<QString>("parameters");
@@ -197,12 +262,17 @@ private slots:
                      QStringList{"Požadované vstupní data nejsou zadána\n\nKód zprávy: 123"});
             QVERIFY2(err.str().find("Kód zprávy: 123") != std::string::npos, err.str().c_str());
         }
+        // An identifier the plug-in does not offer: the host says which it offers, in its own
+        // language, before the plug-in is asked.
         options.generateId = "NOPE";
+        SetHostLanguage(THostLanguage::Czech);
+        const auto english = qScopeGuard([] { SetHostLanguage(THostLanguage::English); });
         std::ostringstream err;
         TBoxAnswerer answerer;
-        QCOMPARE(RunCommandLine(options, err), HOST_EXIT_FAILED);
+        QCOMPARE(RunCommandLine(options, err), HOST_EXIT_USAGE);
         QVERIFY(answerer.texts.isEmpty());
-        QVERIFY2(err.str().find("plugin ID=NOPE nebyl nalezen\n") != std::string::npos,
+        QVERIFY2(err.str().find("rahost: modul nenabízí generátor NOPE; nabízí: QUENDEL_DUMMY, "
+                                "QUENDEL, QUENDEL_REACTIVATON\n") != std::string::npos,
                  err.str().c_str());
     }
 
@@ -283,6 +353,13 @@ private slots:
             << "--request-number needs --generate";
         QTest::newRow("key without cert")
             << QStringList{"--key", "k.pem"} << false << run << "--cert and --key go together";
+        QTest::newRow("demo language")
+            << QStringList{"--demo", "--demo-language", "CS"} << true << run << "";
+        QTest::newRow("demo language not offered")
+            << QStringList{"--demo", "--demo-language", "sk"} << false << run
+            << "--demo-language needs cs or en";
+        QTest::newRow("demo language without demo") << QStringList{"--demo-language", "en"} << false
+                                                    << run << "--demo-language needs --demo";
     }
 
     void parsesItsOptions()
@@ -303,6 +380,7 @@ private slots:
                          options.pluginPath.endsWith("/libquendel.so"),
                      qPrintable(options.pluginPath));
             QCOMPARE(options.demo, arguments.contains("--demo"));
+            QCOMPARE(options.demoLanguage, arguments.contains("CS") ? "cs" : "");
         }
         if (arguments.contains("--param=HCA=TRUE")) {
             QVERIFY(options.hasParameterText);
@@ -348,6 +426,7 @@ private slots:
         };
         const Row rows[] = {
             {{"--help"}, 0, "Usage: rahost [options]", false},
+            {{}, 69, "rahost: no display", false},
             {{"--version"}, 0, "rahost " QUENDEL_VERSION_STRING "\n", false},
             {{"--frobnicate"},
              64,
@@ -356,8 +435,9 @@ private slots:
             {{"--config"}, 64, "rahost: Missing value after '--config' (see", false},
             {{"--config", config, "--generate", "QUENDEL"}, 64, "--generate needs --output", false},
             {{"--config", config, "--generate", "NOPE", "--output", m_dir->filePath("o.xml")},
-             1,
-             "plugin ID=NOPE nebyl nalezen",
+             64,
+             "rahost: the plug-in offers no generator NOPE; it offers: QUENDEL_DUMMY, QUENDEL, "
+             "QUENDEL_REACTIVATON\n",
              true},
         };
         for (const Row& row : rows) {
@@ -365,9 +445,10 @@ private slots:
             // Help, version and usage errors must work where no display can be reached at all.
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             if (!row.needsDisplay) {
-                environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-                environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-                environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":none"));
+                for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+                    environment.remove(QString::fromLatin1(name));
+            } else {
+                environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
             }
             process.setProcessEnvironment(environment);
             process.start(RAHOST_PROGRAM_PATH, row.arguments);
@@ -377,7 +458,11 @@ private slots:
             QVERIFY2(process.exitStatus() == QProcess::NormalExit, err.constData());
             QCOMPARE(process.exitCode(), row.exitCode);
             QVERIFY2((out + err).contains(row.output), (out + err).constData());
-            if (row.exitCode == HOST_EXIT_USAGE) {
+            if (!row.needsDisplay && row.exitCode != 0) {
+                QVERIFY(out.isEmpty());
+                QCOMPARE(err.count('\n'), 1);
+            }
+            if (row.exitCode == HOST_EXIT_USAGE && !row.needsDisplay) {
                 QVERIFY(out.isEmpty());
                 QCOMPARE(err.count('\n'), 1);
                 QVERIFY(err.endsWith("(see rahost --help)\n"));

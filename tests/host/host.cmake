@@ -8,6 +8,7 @@ if(TARGET rahost_lib AND TARGET quendel)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/RahostTest.cpp
     LIBS rahost_lib
     LABELS host)
+  target_include_directories(host_rahost PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(host_rahost PRIVATE
     RAHOST_FAKE_PLUGIN_PATH="$<TARGET_FILE:rahost_fake_plugin>"
     RAHOST_PROGRAM_PATH="$<TARGET_FILE:rahost>")

@@ -19,6 +19,10 @@ inline constexpr const char* kStateWaitForCaId = "STATE_SREQUIREMENT_WAIT_FOR_CA
 inline constexpr const char* kStateWaitForCert = "STATE_SREQUIREMENT_WAIT_FOR_CERT";
 inline constexpr const char* kStateExecutedOk = "STATE_SREQUIREMENT_EXCUTED_OK";
 inline constexpr const char* kStateExecutedError = "STATE_SREQUIREMENT_EXCUTED_ERROR";
+/// Every state the server reports, in the order a request walks through them.
+inline constexpr const char* kStates[] = {kStateWaitForPublicKey, kStateWaitForSignRequest,
+                                          kStateWaitForCaId,      kStateWaitForCert,
+                                          kStateExecutedOk,       kStateExecutedError};
 
 /// Error codes of the simulator's status "error" answers. Only 164 means something to the
 /// plug-in; the others are this server's own.

@@ -1,4 +1,5 @@
 // mss-simulator: runs the MSS simulator from the command line until interrupted.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,14 @@ const char kUsage[] =
     "                           (repeatable)\n"
     "  --service-request ID[=STATE]\n"
     "                           a service request known for reactivation; with STATE it stays\n"
-    "                           in that state, else it walks the normal states (repeatable)\n"
+    "                           in that state, else it walks the normal states (repeatable);\n"
+    "                           STATE is one of:\n"
+    "                             STATE_SREQUIREMENT_WAIT_FOR_PUBLIC_KEY\n"
+    "                             STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST\n"
+    "                             STATE_SREQUIREMENT_WAIT_FOR_CA_ID (the signed request is ready)\n"
+    "                             STATE_SREQUIREMENT_WAIT_FOR_CERT\n"
+    "                             STATE_SREQUIREMENT_EXCUTED_OK\n"
+    "                             STATE_SREQUIREMENT_EXCUTED_ERROR\n"
     "  --pkcs10-flaw FLAW       hand out PKCS#10 requests with a defect: broken-signature,\n"
     "                           short-key (RSA 1024 bits) or not-a-request\n"
     "  --require-login USER:PASSWORD\n"
@@ -44,7 +52,7 @@ const char kUsage[] =
     "  --client-cert-out FILE --client-key-out FILE\n"
     "                           issue a client certificate signed by the CA into these files\n"
     "  --quiet                  do not print a line per request\n"
-    "  --help                   show this text\n"
+    "  -h, --help               show this text\n"
     "  --version                show the version\n"
     "\n"
     "Exit status: 0 after SIGINT or SIGTERM, 1 when the server cannot start, 64 for a\n"
@@ -221,6 +229,11 @@ int main(int argc, char** argv)
                 seed.states = {text.substr(equals + 1)};
             if (seed.reqId.empty())
                 return UsageError("--service-request needs an ID");
+            if (equals != std::string::npos &&
+                std::find(std::begin(msssim::kStates), std::end(msssim::kStates),
+                          seed.states.front()) == std::end(msssim::kStates))
+                return UsageError("unknown state " + seed.states.front() +
+                                  " (see the states in mss-simulator --help)");
             options.service.serviceRequests.push_back(seed);
             break;
         }

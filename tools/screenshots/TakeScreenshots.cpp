@@ -13,6 +13,7 @@
 #include "plugin/protocol/TXmlTivraAnsw.h"
 #include "plugin/ui/QtStandardTexts.h"
 #include "plugin/workflow/TDlgProcessing.h"
+#include "tools/screenshots/ShotSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,43 +28,6 @@
 #include <functional>
 
 namespace {
-
-constexpr int kWaitMs = 30000;
-
-// Runs the event loop until `done` holds or the wait is over.
-bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs)
-{
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    tick.start(20);
-    loop.exec();
-    return done();
-}
-
-// Lets the windows finish painting what they were given.
-void Settle(int ms = 700)
-{
-    WaitFor([] { return false; }, ms);
-}
-
-bool Save(const QPixmap& shot, const QString& path)
-{
-    const bool saved = !shot.isNull() && shot.save(path, "PNG");
-    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
-}
-
-// The screen where the window is, as the operator sees it.
-QPixmap ShootWindow(const QWidget& window)
-{
-    const QRect place = window.frameGeometry();
-    return window.screen()->grabWindow(0, place.x(), place.y(), place.width(), place.height());
-}
 
 void RunScript(QWebEnginePage* page, const QString& script)
 {

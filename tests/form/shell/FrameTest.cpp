@@ -15,6 +15,7 @@
 #include "form/shell/OstrelView.h"
 #include "form/shell/QtMessageBoxes.h"
 #include "form/shell/ToolBar24.h"
+#include "quendel/ra_plugin.h"
 
 #include <QAction>
 #include <QDir>
@@ -116,7 +117,7 @@ void FrameTest::startUpShowsTheDataPageOfTheDefinitionFile()
     CMainFrame* frame = m_app.MainFrame();
     QVERIFY(frame);
     QCOMPARE(AppMainWindow(), frame);
-    QCOMPARE(frame->windowTitle(), QStringLiteral("Ostrel v1.3.0.0"));
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Ostrel v" QUENDEL_VERSION_STRING));
     QCOMPARE(AppSettings().m_workDirectory, m_dir->path() + u'/');
     QCOMPARE(AppSettings().m_definitionFilePath, m_dir->filePath(QStringLiteral("ostrel.xml")));
 

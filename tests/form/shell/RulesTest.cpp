@@ -6,6 +6,7 @@
 #include "form/shell/HtmlExt.h"
 #include "form/shell/PageNames.h"
 #include "form/shell/ShellRules.h"
+#include "quendel/ra_plugin.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -109,7 +110,8 @@ TEST(ShellRules, TheEngineRunningThePagesPassesTheCheck)
 
 TEST(ShellRules, TitleProposalFilterCaption)
 {
-    EXPECT_EQ(S(TitleWithVersion(QStringLiteral("Ostrel"))), "Ostrel v1.3.0.0");
+    // The version of the packages, which the public header states.
+    EXPECT_EQ(S(TitleWithVersion(QStringLiteral("Ostrel"))), "Ostrel v" QUENDEL_VERSION_STRING);
     const QDateTime at(QDate(2024, 3, 9), QTime(7, 5, 1));
     EXPECT_EQ(S(ProposedRequestFileName(at)), "20240309070501_req.xml");
     EXPECT_EQ(S(QtFileFilter(QStringLiteral("Request (*.xml)|*.xml|All files (*.*)|*.*||"))),

@@ -211,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Přejete si ukončit zpracování aktivace aplikace Kavisto?\n\nPokud zpracování "
                 "žádosti ukončíte, žádost nebude vytvořena a aplikace Kavisto nebude aktivována.",
                 "Do you want to cancel request processing?"},
-        TextRow{33036, "Zadejte číslo žádosti", "Type service identifier"},
-        TextRow{33037, "Zadejte ID servisního požadavku pro reaktivaci aplikace",
-                "Type service identifier to reactivate"},
+        TextRow{33036, "Zadejte číslo servisního požadavku", "Type the service request number"},
+        TextRow{33037, "Zadejte číslo servisního požadavku pro reaktivaci aplikace",
+                "Type the service request number to reactivate"},
         TextRow{33038, "Žádost o reaktivaci %s nebyla doposud zpracována, kontaktujte klienta.",
                 "Application for reactivation %s has not been received yet, contact your "
                 "client."},

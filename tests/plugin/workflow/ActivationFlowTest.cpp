@@ -221,8 +221,20 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::newRow("missing file") << tests + "/"
                                       << "no_such_form_program";
-        // Directory and file name run together: ".../testsworkflow_fake_form".
-        QTest::newRow("directory without its slash") << tests << "workflow_fake_form";
+        // A text that names no folder is a prefix: ".../tests/nonesuchworkflow_fake_form".
+        QTest::newRow("prefix that names no folder") << tests + "/nonesuch"
+                                                     << "workflow_fake_form";
+    }
+
+    // The host named the folder without its closing '/': the form program in it still runs.
+    void formProgramFolderWithoutItsSlash()
+    {
+        TWorkflowFixture f;
+        QVERIFY(f.StartServer());
+        f.SetFormProgramDir(QUENDEL_BINARY_DIR "/tests");
+        QVERIFY(f.Configure()); // the form program is the fake one
+        QCOMPARE(f.Generate("QUENDEL"), RA_RESULT_OK);
+        QCOMPARE(f.FormArguments().size(), std::size_t(2));
     }
 
     void formProgramCannotStart()

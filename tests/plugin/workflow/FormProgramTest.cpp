@@ -73,7 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
                          "x",
                          u"\"/opt/my forms/ostrel\" reqfile=\"/tmp/ra1.tmp\" passwd=\"x\"",
                          {"/opt/my forms/ostrel", "reqfile=/tmp/ra1.tmp", "passwd=x"}},
-        TCommandLineCase{"directory without its slash",
+        // A folder named without its slash is a folder; a text that names no folder stays a
+        // prefix of the program's path.
+        TCommandLineCase{"existing folder without its slash",
+                         "/usr/bin",
+                         "ostrel",
+                         u"/tmp/ra1.tmp",
+                         "x",
+                         u"/usr/bin/ostrel reqfile=\"/tmp/ra1.tmp\" passwd=\"x\"",
+                         {"/usr/bin/ostrel", "reqfile=/tmp/ra1.tmp", "passwd=x"}},
+        TCommandLineCase{"prefix that is no folder",
                          "/opt/form",
                          "ostrel",
                          u"/tmp/ra1.tmp",

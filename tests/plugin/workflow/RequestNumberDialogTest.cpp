@@ -24,12 +24,14 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("cancel");
-        QTest::newRow("czech") << PLUGIN_LANG_CZECH << QStringLiteral("Zadejte číslo žádosti")
+        QTest::newRow("czech") << PLUGIN_LANG_CZECH
+                               << QStringLiteral("Zadejte číslo servisního požadavku")
                                << QStringLiteral(
-                                      "Zadejte ID servisního požadavku pro reaktivaci aplikace")
+                                      "Zadejte číslo servisního požadavku pro reaktivaci aplikace")
                                << QStringLiteral("&Storno");
-        QTest::newRow("english") << PLUGIN_LANG_ENGLISH << QStringLiteral("Type service identifier")
-                                 << QStringLiteral("Type service identifier to reactivate")
+        QTest::newRow("english") << PLUGIN_LANG_ENGLISH
+                                 << QStringLiteral("Type the service request number")
+                                 << QStringLiteral("Type the service request number to reactivate")
                                  << QStringLiteral("&Cancel");
     }
 

@@ -6,6 +6,13 @@ quendel_add_qttest(workflow_request_number_dialog
   LIBS quendel_core
   LABELS workflow)
 
+# Every text of both dialogs within its control, in each plug-in language.
+quendel_add_qttest(workflow_dialog_fit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DialogFitTest.cpp
+  LIBS quendel_core
+  LABELS workflow)
+target_include_directories(workflow_dialog_fit PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+
 quendel_add_qttest(workflow_processing_dialog
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProcessingDialogTest.cpp
   LIBS quendel_core

@@ -1,5 +1,5 @@
-// One GetReq exchange over HTTPS as the plug-in makes it (HttpsConnect driven by the plug-in's
-// Qt transfer driver from the event loop, trust from the process's one store per CA file: the
+// One GetReq exchange over HTTPS as the plug-in makes it (HttpsConnect on the plug-in's exchange
+// engine, waited for in the event loop, trust from the process's one store per CA file: the
 // system's hashed folder plus the configured CA file) against plain libcurl in the same process
 // doing the same exchange with the same options and the same CA file: a new easy handle per
 // exchange, HTTP/1.0 POST, no connection reuse, no TLS session cache, peer and host checked
@@ -20,10 +20,11 @@
 // whose start-up is most of its cost.
 //   build/bin/transfer_bench [rounds]
 #include "BenchSupport.h"
+#include "SimulatorProcess.h"
 #include "plugin/transport/HttpsConnect.h"
-#include "plugin/ui/QtTransferDriver.h"
 #include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetSettings.h"
+#include "plugin/ui/QtEngineWaiter.h"
 
 #include <QApplication>
 
@@ -50,75 +51,9 @@ using namespace quendel;
 
 namespace {
 
-const std::string kRequest =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA><Request product_version=\"1.00\" "
-    "product_name=\"Kavisto\"><Header><Type version=\"1\">MssRaCom</Type><SubType>GetReq"
-    "</SubType><AnswerFormat><Language>cs</Language></AnswerFormat></Header><Body><ReqId>"
-    "4711</ReqId></Body></Request></TIVRA>";
-
-// The simulator program, started with a request in a waiting state; ended with the bench.
-class SimulatorProcess
-{
-public:
-    bool Start()
-    {
-        const std::string program = bench::SelfDirectory() + "mss-simulator";
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        std::vector<std::string> args = {program, "--quiet", "--service-request",
-                                         "4711=STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST"};
-        std::vector<char*> argv = bench::Argv(args);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const int spawned =
-            posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            close(fds[0]);
-            m_pid = 0;
-            return false;
-        }
-        // "MSS simulator listening at URL", then "CA certificate: FILE".
-        FILE* out = fdopen(fds[0], "r");
-        char line[4096];
-        while (out != nullptr && (url.empty() || caFile.empty()) &&
-               std::fgets(line, sizeof line, out) != nullptr) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
-            if (text.rfind("MSS simulator listening at ", 0) == 0)
-                url = text.substr(27);
-            else if (text.rfind("CA certificate: ", 0) == 0)
-                caFile = text.substr(16);
-        }
-        // The pipe stays open while the simulator runs: it writes another line after these.
-        m_output = out;
-        return !url.empty() && !caFile.empty();
-    }
-    ~SimulatorProcess()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_output != nullptr)
-            std::fclose(m_output);
-    }
-
-    std::string url;
-    std::string caFile;
-
-private:
-    pid_t m_pid = 0;
-    FILE* m_output = nullptr;
-};
-
 std::size_t OurExchange(const TInetSettings& settings, TExchangeSession* session = nullptr)
 {
-    const std::vector<char> request(kRequest.begin(), kRequest.end());
+    const std::vector<char> request(bench::kGetReq4711.begin(), bench::kGetReq4711.end());
     std::vector<char> response;
     std::string error;
     if (HttpsConnect(settings, "GetReq", request, response, nullptr, error, session) != 0)
@@ -176,8 +111,8 @@ std::size_t CurlExchange(const TInetSettings& settings, bool sharedStore = false
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kRequest.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(kRequest.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, bench::kGetReq4711.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bench::kGetReq4711.size()));
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L);
@@ -242,15 +177,15 @@ bool CurlProgram(const TInetSettings& settings, const std::string& requestFile, 
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    // The plug-in's exchanges run inside a Qt application, driven from its event loop.
+    // The plug-in's exchanges run on its engine's thread while a Qt application waits for them.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    SetDefaultTransferDriver(&QtTransferDriver());
+    SetDefaultEngineWaiter(&QtEngineWaiter());
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    SimulatorProcess simulator;
-    if (!simulator.Start()) {
+    bench::SimulatorProcess simulator;
+    if (!simulator.Start({"--service-request", "4711=STATE_SREQUIREMENT_WAIT_FOR_SIGN_REQUEST"})) {
         std::fprintf(stderr, "transfer_bench: the MSS simulator did not start\n");
         return 1;
     }
@@ -318,7 +253,7 @@ int main(int argc, char** argv)
         const int fd = mkstemp(pattern);
         if (fd >= 0) {
             close(fd);
-            std::ofstream(pattern, std::ios::binary) << kRequest;
+            std::ofstream(pattern, std::ios::binary) << bench::kGetReq4711;
             std::vector<double> wall;
             std::vector<double> cpu;
             for (int i = 0; i < 5; ++i) {

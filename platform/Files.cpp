@@ -105,6 +105,56 @@ bool FileSizeOf(const std::string& path, uint64_t& size)
     return true;
 }
 
+RegularFileState ReadRegularFile(const std::string& path, std::size_t maxSize, std::string& content)
+{
+    content.clear();
+    if (path.empty())
+        return RegularFileState::Missing;
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? RegularFileState::Missing
+                                                   : RegularFileState::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return RegularFileState::NotRegular;
+    if (static_cast<uint64_t>(info.st_size) > maxSize)
+        return RegularFileState::TooLarge;
+
+    int opened = -1;
+    do {
+        opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    TFileDescriptor fd(opened);
+    if (fd.Get() < 0)
+        return errno == ENOENT ? RegularFileState::Missing : RegularFileState::Unreadable;
+    if (::fstat(fd.Get(), &info) != 0)
+        return RegularFileState::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return RegularFileState::NotRegular;
+
+    // A file that grows while it is read stops at one byte past the limit.
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    char piece[65536];
+    while (content.size() <= maxSize) {
+        const ssize_t n = ::read(fd.Get(), piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            content.clear();
+            return RegularFileState::Unreadable;
+        }
+        if (n == 0)
+            break;
+        content.append(piece, static_cast<std::size_t>(n));
+    }
+    if (content.size() > maxSize) {
+        content.clear();
+        return RegularFileState::TooLarge;
+    }
+    return RegularFileState::Read;
+}
+
 bool WriteInPieces(const char* data, std::size_t length, std::size_t maxPiece,
                    const std::function<bool(const char*, std::size_t)>& sink)
 {

@@ -29,6 +29,24 @@ bool PathExists(const std::string& path);
 /// regular file.
 bool FileSizeOf(const std::string& path, uint64_t& size);
 
+/// What was found at the path of a file that is read whole (a configuration file, a file that a
+/// configuration names).
+enum class RegularFileState
+{
+    Read,       ///< a regular file, read whole
+    Missing,    ///< nothing there (or an empty path)
+    NotRegular, ///< a directory, FIFO, device or socket: not opened
+    TooLarge,   ///< more than the limit: not read
+    Unreadable, ///< there, but it could not be looked at, opened or read
+};
+
+/// Reads the file at path into content when it is a regular file of at most maxSize bytes;
+/// content is empty otherwise. The kind is looked at before the file is opened, so that a FIFO or
+/// device is never opened at all, and again on the open descriptor, in case the path was swapped
+/// in between; a file that grows while it is read stops one byte past the limit. Never blocks.
+RegularFileState ReadRegularFile(const std::string& path, std::size_t maxSize,
+                                 std::string& content);
+
 /// Hands data to sink in consecutive pieces of at most maxPiece bytes, stopping at the first
 /// piece the sink refuses. Returns whether every piece was accepted.
 bool WriteInPieces(const char* data, std::size_t length, std::size_t maxPiece,

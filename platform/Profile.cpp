@@ -1,14 +1,8 @@
 #include "platform/Profile.h"
 
 #include "platform/AsciiText.h"
-#include "platform/FileDescriptor.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,59 +36,6 @@ std::string_view StripQuotes(std::string_view value)
         return value.substr(1, value.size() - 2);
     }
     return value;
-}
-
-// Reads the file at path into content when it is a regular file of at most the limit. The kind
-// is looked at before the file is opened, so that a FIFO or device is never opened at all, and
-// again on the open descriptor, in case the path was swapped in between.
-ProfileFileState ReadProfileFile(const std::string& path, std::string& content)
-{
-    content.clear();
-    if (path.empty())
-        return ProfileFileState::Missing;
-    struct stat info
-    {
-    };
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? ProfileFileState::Missing
-                                                   : ProfileFileState::Unreadable;
-    if (!S_ISREG(info.st_mode))
-        return ProfileFileState::NotRegular;
-    if (static_cast<uint64_t>(info.st_size) > ProfileMaxFileSize)
-        return ProfileFileState::TooLarge;
-
-    int opened = -1;
-    do {
-        opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (opened < 0 && errno == EINTR);
-    TFileDescriptor fd(opened);
-    if (fd.Get() < 0)
-        return errno == ENOENT ? ProfileFileState::Missing : ProfileFileState::Unreadable;
-    if (::fstat(fd.Get(), &info) != 0)
-        return ProfileFileState::Unreadable;
-    if (!S_ISREG(info.st_mode))
-        return ProfileFileState::NotRegular;
-
-    // A file that grows while it is read stops at one byte past the limit.
-    content.reserve(static_cast<std::size_t>(info.st_size));
-    char piece[65536];
-    while (content.size() <= ProfileMaxFileSize) {
-        const ssize_t n = ::read(fd.Get(), piece, sizeof piece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            content.clear();
-            return ProfileFileState::Unreadable;
-        }
-        if (n == 0)
-            break;
-        content.append(piece, static_cast<std::size_t>(n));
-    }
-    if (content.size() > ProfileMaxFileSize) {
-        content.clear();
-        return ProfileFileState::TooLarge;
-    }
-    return ProfileFileState::Read;
 }
 
 // The next line of rest (without its end), moving rest past the line end: LF, CR+LF or CR.
@@ -179,7 +120,7 @@ const char* ProfileFileStateText(ProfileFileState state)
 
 TProfileFile::TProfileFile(const std::string& path)
 {
-    m_state = ReadProfileFile(path, m_content);
+    m_state = ReadRegularFile(path, ProfileMaxFileSize, m_content);
 }
 
 std::string TProfileFile::String(std::string_view section, std::string_view key,

@@ -12,6 +12,8 @@
 // a larger file reads as a missing one; the state tells the caller why, for its log.
 #pragma once
 
+#include "platform/Files.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,15 +25,8 @@ inline constexpr std::size_t ProfileBufferSize = 260;
 /// Largest profile file that is read (1 MiB); configuration files are a few kilobytes.
 inline constexpr std::size_t ProfileMaxFileSize = 1024 * 1024;
 
-/// What was found at a profile file's path.
-enum class ProfileFileState
-{
-    Read,       ///< a regular file, read whole
-    Missing,    ///< nothing there (or an empty path)
-    NotRegular, ///< a directory, FIFO, device or socket: not opened
-    TooLarge,   ///< more than ProfileMaxFileSize bytes: not read
-    Unreadable, ///< there, but it could not be looked at, opened or read
-};
+/// What was found at a profile file's path (the limit being ProfileMaxFileSize).
+using ProfileFileState = RegularFileState;
 
 /// A short English phrase for a state, for a log line ("not a regular file", ...).
 const char* ProfileFileStateText(ProfileFileState state);

@@ -12,7 +12,8 @@ build=${QUENDEL_BUILD_DIR:-$root/build}
 bin=$build/bin
 
 if [ "${1:-}" != "--no-build" ]; then
-  cmake --build "$build" --target putreq_bench getreq_bench transfer_bench ostrel_bench polling_bench
+  cmake --build "$build" --target putreq_bench getreq_bench transfer_bench ostrel_bench polling_bench \
+    gui_stall_bench
 fi
 for tool in valgrind Xvfb; do
   command -v "$tool" >/dev/null || { echo "bench.sh: $tool is missing (scripts/packages-test.txt)" >&2; exit 1; }
@@ -38,6 +39,8 @@ echo "## ostrel: alone, at a steady state after the page is ready, under X11"
 "$bin/ostrel_bench" 5 | tee -a "$results" || echo "ostrel_bench did not measure (see above)"
 echo "## polling: a host waiting 30 s for the next poll"
 "$bin/polling_bench" 3 | tee -a "$results" || echo "polling_bench did not measure (see above)"
+echo "## gui_stall: the GUI thread during exchanges with a 10000-bit finite-field TLS server"
+"$bin/gui_stall_bench" 5 | tee -a "$results" || echo "gui_stall_bench did not measure (see above)"
 
 echo "# load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 echo "## goals"

@@ -243,11 +243,17 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     return true;
 }
 
+// libxml2's output callback: no exception may cross libxml2, so running out of memory is a
+// failed write (-1), which fails the save.
 int WriteToVector(void* context, const char* buffer, int length)
 {
-    auto* out = static_cast<TXmlBytes*>(context);
-    out->insert(out->end(), buffer, buffer + length);
-    return length;
+    try {
+        auto* out = static_cast<TXmlBytes*>(context);
+        out->insert(out->end(), buffer, buffer + length);
+        return length;
+    } catch (...) {
+        return -1;
+    }
 }
 
 } // namespace

@@ -112,9 +112,18 @@ std::string ErrorCapture::AllMessages() const
     return text;
 }
 
+// The callbacks below run inside libxml2 and libxslt: no exception may cross them. A message
+// that cannot be kept (memory ran out) is dropped; the failing call still reports its error.
 void ErrorCapture::OnStructured(void* context, xmlErrorPtr error)
 {
-    auto* self = static_cast<ErrorCapture*>(context);
+    try {
+        Keep(static_cast<ErrorCapture*>(context), error);
+    } catch (...) {
+    }
+}
+
+void ErrorCapture::Keep(ErrorCapture* self, xmlErrorPtr error)
+{
     if (self == nullptr || error == nullptr || error->level < XML_ERR_ERROR) {
         return;
     }
@@ -135,7 +144,10 @@ void ErrorCapture::OnGeneric(void* context, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    AppendGeneric(static_cast<ErrorCapture*>(context), format, args);
+    try {
+        AppendGeneric(static_cast<ErrorCapture*>(context), format, args);
+    } catch (...) {
+    }
     va_end(args);
 }
 
@@ -143,7 +155,10 @@ void ErrorCapture::OnXslt(void*, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    AppendGeneric(t_capture, format, args);
+    try {
+        AppendGeneric(t_capture, format, args);
+    } catch (...) {
+    }
     va_end(args);
 }
 

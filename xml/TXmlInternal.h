@@ -97,12 +97,15 @@ public:
     /// Every message, one per line, for descriptions of failures.
     std::string AllMessages() const;
 
+    /// libxml2's and libxslt's error callbacks; they let no exception through.
     static void OnStructured(void* context, xmlErrorPtr error);
     static void OnGeneric(void* context, const char* format, ...);
     static void OnXslt(void* context, const char* format, ...);
 
 private:
     void Append(const std::string& message);
+    // A structured error, for the capture self (none: dropped).
+    static void Keep(ErrorCapture* self, xmlErrorPtr error);
     // A message of the generic handlers, formatted, for the capture self (none: dropped).
     static void AppendGeneric(ErrorCapture* self, const char* format, va_list args);
 

@@ -2,6 +2,7 @@
 
 #include "platform/LastError.h"
 #include "plugin/common/Catalogue.h"
+#include "plugin/common/HostCallRelay.h"
 #include "plugin/common/MessageBoxes.h"
 #include "quendel/ra_plugin.h"
 
@@ -171,6 +172,11 @@ int TLogWnd::Write(const char* text)
 {
     if (!text)
         return 0;
+    // The host is called on the thread that called the plug-in only.
+    if (IHostCallRelay* relay = HostCallRelay()) {
+        relay->Post([line = std::string(text)] { TheLog().Write(line.c_str()); });
+        return 0;
+    }
     // Recursive like the system mutex it replaces: a host that logs through the plug-in while
     // handling a line must not deadlock.
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -208,28 +214,40 @@ void LogText(const char* format, ...)
 {
     if (!format)
         return;
-    TLogWnd& log = TheLog();
-    if (!log.IsEnabled())
+    // On another thread (the exchange engine's) the logger is not touched there: the line is
+    // handed over and the switches are looked at by the thread that called the plug-in.
+    IHostCallRelay* relay = HostCallRelay();
+    if (relay == nullptr && !TheLog().IsEnabled())
         return;
     va_list args;
     va_start(args, format);
-    const std::string line = FormatV(format, args);
+    std::string line = FormatV(format, args);
     va_end(args);
-    log.Write(line.c_str());
+    if (relay != nullptr)
+        relay->Post([line = std::move(line)] { TheLog().Write(line.c_str()); });
+    else
+        TheLog().Write(line.c_str());
 }
 
 void LogDebug(const char* format, ...)
 {
     if (!format)
         return;
-    TLogWnd& log = TheLog();
-    if (!log.IsEnabled() || !log.IsDebug())
+    IHostCallRelay* relay = HostCallRelay();
+    if (relay == nullptr && (!TheLog().IsEnabled() || !TheLog().IsDebug()))
         return;
     va_list args;
     va_start(args, format);
-    const std::string line = FormatV(format, args);
+    std::string line = FormatV(format, args);
     va_end(args);
-    log.Write(line.c_str());
+    if (relay != nullptr) {
+        relay->Post([line = std::move(line)] {
+            if (TheLog().IsDebug())
+                TheLog().Write(line.c_str());
+        });
+    } else {
+        TheLog().Write(line.c_str());
+    }
 }
 
 void LogHexDump(const void* data, std::size_t length, const char* title)

@@ -12,9 +12,9 @@
 #include "plugin/interface/TReqGenDummy.h"
 #include "plugin/interface/TReqGenReactivation.h"
 #include "plugin/transport/AcceptedCertificates.h"
+#include "plugin/ui/QtEngineWaiter.h"
 #include "plugin/ui/QtMessageBoxes.h"
 #include "plugin/ui/QtStandardTexts.h"
-#include "plugin/ui/QtTransferDriver.h"
 #include "plugin/workflow/RequestDataFile.h"
 #include "quendel/ra_plugin.h"
 #include "xml/TXml.h"
@@ -85,11 +85,16 @@ TRAPlugin::TRAPlugin()
 {
     // The plug-in's windows are Qt ones; tests may install scripted answers over them.
     SetDefaultMessageBoxes(&QtMessageBoxes());
-    // Exchanges wait in the host's event loop, so the host keeps painting and Esc can stop them.
-    SetDefaultTransferDriver(&QtTransferDriver());
+    // Exchanges run on the engine's thread; the host's GUI thread waits for them in its event
+    // loop, so the host keeps painting and Esc can stop them.
+    SetDefaultEngineWaiter(&QtEngineWaiter());
+    SetExchangeEngine(&m_engine);
 }
 
-TRAPlugin::~TRAPlugin() = default;
+TRAPlugin::~TRAPlugin()
+{
+    SetExchangeEngine(nullptr);
+}
 
 TRAPlugin& TRAPlugin::Instance()
 {

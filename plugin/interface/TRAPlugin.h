@@ -4,6 +4,7 @@
 
 #include "plugin/interface/PluginConfig.h"
 #include "plugin/interface/TReqGenerator.h"
+#include "plugin/transport/TExchangeEngine.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,8 @@ private:
     static void Describe(const TReqGenerator& generator, CString* id, std::uint32_t* major,
                          std::uint32_t* minor, int* kind, CString* flags);
 
+    /// The thread of this instance's exchanges with the server (first, so that it ends last).
+    TExchangeEngine m_engine;
     IHostWindow* m_hostWindow = nullptr;
     const HostContext* m_hostContext = nullptr;
     TPluginOptions m_options;

@@ -9,10 +9,15 @@
 #include <cstring>
 #include <mutex>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "platform/AsciiText.h"
 #include "platform/LastError.h"
 #include "plugin/common/Log.h"
 #include "plugin/transport/ConnectionErrors.h"
+#include "plugin/transport/TExchangeEngine.h"
+#include "plugin/transport/TTrustStores.h"
 #include "plugin/transport/TInetTransferTls.h"
 #include "plugin/transport/TransferDriver.h"
 
@@ -32,21 +37,6 @@ namespace {
 constexpr size_t kMaxAnswer = 16u * 1024u * 1024u;
 constexpr int kMaxSends = 3;
 
-/// The transfer whose SendRequest runs on this thread, for AbortExchange.
-thread_local TInetTransfer* t_inFlight = nullptr;
-
-/// Marks a transfer as the thread's exchange in flight for the scope.
-class TInFlight
-{
-public:
-    explicit TInFlight(TInetTransfer* transfer) : m_previous(t_inFlight) { t_inFlight = transfer; }
-    ~TInFlight() { t_inFlight = m_previous; }
-    TInFlight(const TInFlight&) = delete;
-    TInFlight& operator=(const TInFlight&) = delete;
-
-private:
-    TInetTransfer* m_previous;
-};
 
 std::string UrlPart(CURLU* url, CURLUPart part)
 {
@@ -110,13 +100,18 @@ uint32_t MainCertificateError(const std::vector<int>& errors)
 
 } // namespace
 
-/// libcurl's callbacks of the transfer itself, with access to its state.
+/// libcurl's callbacks of the transfer itself, with access to its state. Each runs its body
+/// through TInetTransfer::Guarded: no exception crosses libcurl.
 struct TInetTransferCallbacks
 {
     static size_t OnHeader(char* data, size_t size, size_t count, void* user)
     {
         auto* t = static_cast<TInetTransfer*>(user);
-        const size_t length = size * count;
+        return t->Guarded(size_t{0}, [&] { return TakeHeaderLine(t, data, size * count); });
+    }
+
+    static size_t TakeHeaderLine(TInetTransfer* t, char* data, size_t length)
+    {
         std::string_view line(data, length);
         if (StartsWithNoCaseAscii(line, "HTTP/")) {
             // A new answer (after a 100 or an authentication round): forget the previous one.
@@ -153,12 +148,14 @@ struct TInetTransferCallbacks
     {
         auto* t = static_cast<TInetTransfer*>(user);
         const size_t length = size * count;
-        if (t->m_received.size() + length > kMaxAnswer) {
-            t->m_tooLarge = true;
-            return 0; // libcurl ends the transfer with CURLE_WRITE_ERROR
-        }
-        t->m_received.append(data, length);
-        return length;
+        return t->Guarded(size_t{0}, [&]() -> size_t {
+            if (t->m_received.size() + length > kMaxAnswer) {
+                t->m_tooLarge = true;
+                return 0; // libcurl ends the transfer with CURLE_WRITE_ERROR
+            }
+            t->m_received.append(data, length);
+            return length;
+        });
     }
 
     /// Feeds the bytes moved to the watch; a reached limit or the operator's stop ends the send.
@@ -168,8 +165,10 @@ struct TInetTransferCallbacks
         (void)dltotal;
         (void)ultotal;
         auto* t = static_cast<TInetTransfer*>(user);
-        t->m_watch.Moved(NowMs(), static_cast<int64_t>(dlnow + ulnow));
-        return t->KeepGoing(false) ? 0 : 1;
+        return t->Guarded(1, [&] {
+            t->m_watch.Moved(NowMs(), static_cast<int64_t>(dlnow + ulnow));
+            return t->KeepGoing(false) ? 0 : 1;
+        });
     }
 };
 
@@ -265,6 +264,9 @@ int TInetTransfer::Connect()
     const std::string port = UrlPart(parsed.get(), CURLUPART_PORT);
     m_port = static_cast<uint16_t>(port.empty() ? (m_secure ? 443 : 80) : std::stoi(port));
 
+    if (m_secure && strictSecurity != 0 && !CheckCaFile())
+        return INET_ERR_CONNECT;
+
     if (!AttemptConnect()) {
         SetLastPlatformError(ERROR_INTERNET_CANNOT_CONNECT);
         return INET_ERR_ATTEMPT_CONNECT;
@@ -300,6 +302,36 @@ int TInetTransfer::Connect()
     if (accessType == INET_ACCESS_PROXY)
         ApplyProxyCredentials();
     return INET_OK;
+}
+
+bool TInetTransfer::CheckCaFile()
+{
+    if (caFile.empty())
+        return true;
+    // Looked at as the configuration files are: a regular file within a limit, so that a FIFO or
+    // a device named by mistake fails at once instead of hanging the exchange. The trust store
+    // reads it the same way (TTrustStores), never blocking, in case it changes in between.
+    struct stat info
+    {
+    };
+    std::string problem;
+    uint32_t error = ERROR_INVALID_DATA;
+    if (::stat(caFile.c_str(), &info) != 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        problem = missing ? "does not exist" : "cannot be read";
+        error = missing ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = "is not a regular file";
+    } else if (static_cast<uint64_t>(info.st_size) > MAX_CA_FILE_BYTES) {
+        problem = "is larger than " + std::to_string(MAX_CA_FILE_BYTES / (1024 * 1024)) + " MiB";
+    }
+    if (problem.empty())
+        return true;
+    const std::string detail = "CAFILE '" + caFile + "' " + problem;
+    LogText("TInetTransfer: %s", detail.c_str());
+    SetLastPlatformError(error);
+    SetLastPlatformErrorDetail(detail);
+    return false;
 }
 
 bool TInetTransfer::OpenRequest()
@@ -431,8 +463,24 @@ uint32_t TInetTransfer::FailureError(CURLcode code) const
                                 MainCertificateError(m_serverCertificate.errors), m_timedOut);
 }
 
+void TInetTransfer::CallbackFailed(uint32_t error, const char* detail) noexcept
+{
+    // The first failure is the one that counts; its text is best effort when memory is short.
+    if (m_callbackFailure)
+        return;
+    m_callbackFailure.code = error;
+    try {
+        m_callbackFailure.text = detail;
+    } catch (...) {
+        m_callbackFailure.text.clear();
+    }
+}
+
 bool TInetTransfer::KeepGoing(bool stirred)
 {
+    // On the engine's thread the operator's stop reaches the transfer here.
+    if (EngineStopRequested())
+        m_aborted = true;
     const int64_t now = NowMs();
     if (stirred)
         m_watch.Stirred(now);
@@ -451,7 +499,8 @@ TTransferFailure TInetTransfer::Send()
     m_clientCertOffered = false;
     m_timedOut = false;
     m_serverCertificate = TServerCertificateInfo();
-    m_caFileError.clear();
+    m_callbackFailure = TTransferFailure();
+    m_clientCertUnusable = false;
     m_errorBuffer[0] = '\0';
     m_answer.clear();
     m_answerFailure = TTransferFailure();
@@ -463,8 +512,8 @@ TTransferFailure TInetTransfer::Send()
     m_tlsOwner->transfer = nullptr;
     m_watch.EndSend(NowMs());
     m_timedOut = m_watch.Reached() != TTransferWatch::Verdict::Running;
-    if (!m_caFileError.empty())
-        LogText("TInetTransfer: CA file '%s' cannot be read", m_caFileError.c_str());
+    if (m_clientCertUnusable)
+        LogText("TInetTransfer: the operator certificate or its key cannot be used");
     if (m_clientCertAsked)
         LogDebug("TInetTransfer: the server asked for a client certificate, %s",
                  m_clientCertOffered ? "the operator's was offered" : "none was offered");
@@ -476,6 +525,18 @@ TTransferFailure TInetTransfer::Send()
     if (m_aborted)
         detail = "stopped by the operator";
 
+    if (m_callbackFailure) {
+        // A callback failed (memory ran out while the answer arrived, ...): the exchange fails
+        // as a read when the answer had begun, else as a send.
+        if (m_headersComplete) {
+            m_received.clear();
+            m_answerFailure = m_callbackFailure;
+            return {};
+        }
+        LogDebug("TInetTransfer::SendRequest() send failed: %u (%s)", m_callbackFailure.code,
+                 m_callbackFailure.text.c_str());
+        return m_callbackFailure;
+    }
     if (m_headersComplete) {
         // An answer arrived; a failure after its headers is a failure to read the body.
         m_answer = std::move(m_received);
@@ -546,7 +607,6 @@ int TInetTransfer::Exchange(const std::vector<char>& request, std::vector<char>&
     m_aborted = false;
     m_usedCertificateException = false;
     m_watch = TTransferWatch(timeout);
-    const TInFlight inFlight(this);
     bool credentialsRefused = false;
     while (m_sendCount < kMaxSends) {
         if (m_aborted)
@@ -638,21 +698,6 @@ int TInetTransfer::ReadAnswer(std::vector<char>& buffer)
     if (failure)
         SetLastError(failure);
     return result;
-}
-
-bool AbortExchange()
-{
-    TInetTransfer* transfer = t_inFlight;
-    if (transfer == nullptr)
-        return false;
-    transfer->m_aborted = true;
-    TransferDriver().Wake();
-    return true;
-}
-
-bool ExchangeInFlight()
-{
-    return t_inFlight != nullptr;
 }
 
 } // namespace quendel

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <exception>
+#include <new>
+
+#include "platform/LastError.h"
+#include "platform/OpenSslHandles.h"
 #include "plugin/common/OperatorPrompts.h"
 #include "plugin/transport/CurlHandles.h"
 #include "plugin/transport/TExchangeSession.h"
@@ -37,7 +42,7 @@ constexpr int INET_ERR_OPEN = -12;        ///< the client library could not be o
 constexpr int INET_ERR_CONNECT = -13;     ///< the connection object could not be made
 constexpr int INET_ERR_ATTEMPT_CONNECT = -14; ///< no network available
 constexpr int INET_ERR_CANCELLED = -15;       ///< the operator refused the server certificate
-constexpr int INET_ERR_ABORTED = -16;         ///< the operator stopped the exchange (AbortExchange)
+constexpr int INET_ERR_ABORTED = -16;         ///< the operator stopped the exchange
 
 /// The server certificate as the last handshake saw it, with the checks it failed.
 struct TServerCertificateInfo
@@ -76,8 +81,9 @@ public:
     virtual bool AttemptConnect();
     /// Closes the request, the connection and the client handle, in this order.
     virtual void CloseHandles();
-    /// Checks and splits the URL, opens the client with the time-outs and proxy settings.
-    /// 0 or a transfer code.
+    /// Checks and splits the URL, looks at the CA file (one that is not a regular file within its
+    /// limit gives INET_ERR_CONNECT with the last platform error naming CAFILE), opens the client
+    /// with the time-outs and proxy settings. 0 or a transfer code.
     virtual int Connect();
     /// Adds "name: value" to the open request; 0 when no request is open, else 1 (0 when memory
     /// runs out).
@@ -88,7 +94,9 @@ public:
     /// `relaxUnknownCa` is accepted for the caller's sake but not honoured: with strict security an
     /// unknown CA goes to the certificate warning like every other certificate error. The sends run
     /// through TransferDriver() within the limits of TTransferWatch (a limit reached fails like a
-    /// time-out, 12002); AbortExchange() ends them with INET_ERR_ABORTED.
+    /// time-out, 12002); on the exchange engine's thread a stop of the work
+    /// (EngineStopRequested) ends them with INET_ERR_ABORTED. An exception in a callback ends the
+    /// exchange as a failed send or read with its error (8 when memory ran out).
     virtual int SendRequest(const std::vector<char>& request, std::vector<char>& response,
                             bool relaxUnknownCa);
     virtual void SetContentType(const std::string& contentType);
@@ -129,8 +137,27 @@ protected:
 private:
     friend struct TInetTransferCallbacks;
     friend class TInetTransferTls;
-    friend bool AbortExchange();
 
+    /// Runs the body of a libcurl or OpenSSL callback: no exception may cross those libraries,
+    /// so one ends the send as CallbackFailed and the callback answers `refused`.
+    template <typename R, typename Body> R Guarded(R refused, const Body& body) noexcept
+    {
+        try {
+            return body();
+        } catch (const std::bad_alloc&) {
+            CallbackFailed(ERROR_NOT_ENOUGH_MEMORY, "out of memory");
+        } catch (const std::exception& e) {
+            CallbackFailed(ERROR_INTERNET_INTERNAL_ERROR, e.what());
+        } catch (...) {
+            CallbackFailed(ERROR_INTERNET_INTERNAL_ERROR, "unknown exception");
+        }
+        return refused;
+    }
+    /// A callback failed: the send ends, and the exchange fails with `error` (the first one).
+    void CallbackFailed(uint32_t error, const char* detail) noexcept;
+    /// Looks at the CA file (HTTP/CAFILE) without opening it; false with the last platform error
+    /// naming the setting when it is not there, not a regular file, or over its limit.
+    bool CheckCaFile();
     bool OpenRequest();
     void CloseRequest();
     /// SendRequest without touching the thread's last error: the failure that ends the exchange,
@@ -193,24 +220,18 @@ private:
     std::string m_pendingProxyChallenge;
     bool m_clientCertAsked = false;
     bool m_clientCertOffered = false;
+    bool m_clientCertUnusable = false;
+    TTransferFailure m_callbackFailure;
     bool m_timedOut = false;
     TTransferWatch m_watch{0};
     bool m_aborted = false;
     TServerCertificateInfo m_serverCertificate;
     std::set<std::string> m_acceptedCertificates;
-    std::string m_caFileError;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 
     // The answer of the last send: its body, and the failure that cut the body short.
     std::string m_answer;
     TTransferFailure m_answerFailure;
 };
-
-/// Stops the exchange in flight on this thread (the operator pressed Esc or Cancel): its send ends
-/// at once, no further send is made, and SendRequest returns INET_ERR_ABORTED. Called from the
-/// thread's event handlers while the driver waits. False when no exchange is in flight.
-bool AbortExchange();
-/// True while SendRequest runs on this thread.
-bool ExchangeInFlight();
 
 } // namespace quendel

@@ -7,7 +7,6 @@
 #include <openssl/x509v3.h>
 
 #include "platform/OpenSslHandles.h"
-#include "plugin/common/Log.h"
 #include "plugin/transport/AcceptedCertificates.h"
 #include "plugin/transport/CertificateWarning.h"
 #include "plugin/transport/ConnectionErrors.h"
@@ -30,7 +29,13 @@ int SslContextIndex()
 CURLcode TInetTransferTls::OnSslContext(CURL* curl, void* sslContext, void* user)
 {
     auto* t = static_cast<TInetTransfer*>(user);
-    SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
+    return t->Guarded(CURLE_SSL_CONNECT_ERROR,
+                      [&] { return PrepareContext(*t, curl, static_cast<SSL_CTX*>(sslContext)); });
+}
+
+CURLcode TInetTransferTls::PrepareContext(TInetTransfer& transfer, CURL* curl, SSL_CTX* ctx)
+{
+    TInetTransfer* t = &transfer;
     // The context lives as long as its connection, which a session may keep for later
     // exchanges: the callbacks find the transfer in use through the owner slot.
     SSL_CTX_set_ex_data(ctx, SslContextIndex(), t->m_tlsOwner);
@@ -47,10 +52,13 @@ CURLcode TInetTransferTls::OnSslContext(CURL* curl, void* sslContext, void* user
         X509StorePtr store = TTrustStores::Process().Get(
             t->caFile, systemFolder != nullptr ? systemFolder : "",
             X509_STORE_get0_param(SSL_CTX_get_cert_store(ctx)), error);
-        if (store)
-            SSL_CTX_set1_cert_store(ctx, store.get());
-        else
-            t->m_caFileError = t->caFile;
+        if (!store) {
+            // Connect looked at the file already; what is wrong with it now fails the exchange.
+            const std::string detail = "CAFILE '" + t->caFile + "' " + error;
+            t->CallbackFailed(ERROR_INVALID_DATA, detail.c_str());
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+        SSL_CTX_set1_cert_store(ctx, store.get());
     }
     // The name is checked by OpenSSL so that a mismatch reaches OnVerify like the other
     // certificate errors (and can be shown and accepted).
@@ -83,6 +91,12 @@ int TInetTransferTls::OnVerify(int preverifyOk, X509_STORE_CTX* store)
     TInetTransfer* t = TransferOf(ssl);
     if (t == nullptr)
         return preverifyOk;
+    return t->Guarded(0, [&] { return Verify(*t, preverifyOk, store); });
+}
+
+int TInetTransferTls::Verify(TInetTransfer& transfer, int preverifyOk, X509_STORE_CTX* store)
+{
+    TInetTransfer* t = &transfer;
     TServerCertificateInfo& info = t->m_serverCertificate;
     const X509* leaf = X509_STORE_CTX_get0_cert(store);
     if (info.sha256.empty())
@@ -111,6 +125,12 @@ int TInetTransferTls::OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey
     TInetTransfer* t = TransferOf(ssl);
     if (t == nullptr)
         return 0;
+    return t->Guarded(0, [&] { return OfferCertificate(*t, x509, pkey); });
+}
+
+int TInetTransferTls::OfferCertificate(TInetTransfer& transfer, X509** x509, EVP_PKEY** pkey)
+{
+    TInetTransfer* t = &transfer;
     t->m_clientCertAsked = true;
     const TOperatorCertificate* operatorCert = t->m_clientCertificate;
     if (operatorCert == nullptr || operatorCert->CertificatePem().empty() ||
@@ -125,7 +145,7 @@ int TInetTransferTls::OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey
                           : nullptr);
     if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
         ERR_clear_error();
-        LogText("TInetTransfer: the operator certificate or its key cannot be used");
+        t->m_clientCertUnusable = true; // logged after the send
         return 0;
     }
     t->m_clientCertOffered = true;

@@ -3,10 +3,31 @@
 #include <sys/stat.h>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include "platform/Files.h"
 
 namespace quendel {
 
 namespace {
+
+/// Adds the certificates and revocation lists of PEM text to `store`; returns the certificates.
+int AddPemCertificates(X509_STORE* store, const std::string& pem)
+{
+    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    STACK_OF(X509_INFO)* infos =
+        bio ? PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr) : nullptr;
+    int certificates = 0;
+    for (int i = 0; infos != nullptr && i < sk_X509_INFO_num(infos); ++i) {
+        const X509_INFO* info = sk_X509_INFO_value(infos, i);
+        if (info->x509 != nullptr && X509_STORE_add_cert(store, info->x509) == 1)
+            ++certificates;
+        if (info->crl != nullptr)
+            X509_STORE_add_crl(store, info->crl);
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    return certificates;
+}
 
 /// The store of one CA file on top of the system's folder; null when the file gives nothing.
 X509StorePtr BuildStore(const std::string& caFile, const std::string& systemFolder,
@@ -17,7 +38,10 @@ X509StorePtr BuildStore(const std::string& caFile, const std::string& systemFold
         return nullptr;
     if (param != nullptr)
         X509_VERIFY_PARAM_set1(X509_STORE_get0_param(store.get()), param);
-    bool ok = X509_STORE_load_file(store.get(), caFile.c_str()) == 1;
+    // Read without blocking and within the limit, then parsed from memory.
+    std::string pem;
+    bool ok = ReadRegularFile(caFile, MAX_CA_FILE_BYTES, pem) == RegularFileState::Read &&
+              AddPemCertificates(store.get(), pem) > 0;
     if (ok && systemFolder.empty()) {
         ok = X509_STORE_set_default_paths(store.get()) == 1;
     } else if (ok) {

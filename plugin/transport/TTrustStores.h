@@ -2,6 +2,7 @@
 // connection, so that a CA file of many certificates is parsed once and not for every handshake.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,9 @@
 #include "platform/OpenSslHandles.h"
 
 namespace quendel {
+
+/// Largest CA file that is read; a bundle of every public CA is a few hundred kilobytes.
+constexpr std::size_t MAX_CA_FILE_BYTES = 4u * 1024u * 1024u;
 
 /// A counted reference to a store (X509_STORE_free drops one reference).
 using X509StorePtr = TCHandle<X509_STORE, X509_STORE_free>;
@@ -25,8 +29,10 @@ public:
     /// A new reference to the store that trusts the certificates of `caFile` and those of the
     /// system's hashed folder `systemFolder` (empty: OpenSSL's default places), with the
     /// verification flags of `param`. Built on the first call for that file and built again when
-    /// the file's size, modification time or inode changed since. Null when the file cannot be
-    /// read or holds no certificate; `error` then says why. Safe to call from any thread.
+    /// the file's size, modification time or inode changed since. The file is read as the
+    /// configuration files are: only a regular file of at most MAX_CA_FILE_BYTES, never blocking
+    /// on a FIFO or device. Null when the file cannot be read or holds no certificate; `error`
+    /// then says why. Safe to call from any thread.
     X509StorePtr Get(const std::string& caFile, const std::string& systemFolder,
                      const X509_VERIFY_PARAM* param, std::string& error);
 

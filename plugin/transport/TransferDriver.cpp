@@ -1,6 +1,7 @@
 #include "plugin/transport/TransferDriver.h"
 
 #include "plugin/transport/CurlHandles.h"
+#include "plugin/transport/TExchangeEngine.h"
 
 namespace quendel {
 
@@ -20,6 +21,9 @@ public:
         TCurlMultiEntry entry(multi.get(), easy);
         if (!entry.Added())
             return CURLE_FAILED_INIT;
+        // On the engine's thread the operator's stop ends the wait on the sockets at once.
+        CURLM* handle = multi.get();
+        const TEngineStopHook wake([handle] { curl_multi_wakeup(handle); });
         bool stirred = false;
         for (;;) {
             int running = 0;
@@ -37,24 +41,12 @@ public:
     }
 };
 
-TBlockingTransferDriver g_blocking;
-ITransferDriver* g_default = nullptr;
-
 } // namespace
 
 ITransferDriver& TransferDriver()
 {
-    return g_default ? *g_default : g_blocking;
-}
-
-void SetDefaultTransferDriver(ITransferDriver* driver)
-{
-    g_default = driver;
-}
-
-ITransferDriver& BlockingTransferDriver()
-{
-    return g_blocking;
+    static TBlockingTransferDriver driver;
+    return driver;
 }
 
 } // namespace quendel

@@ -1,9 +1,6 @@
-// How a libcurl transfer is run while the caller waits for it.
-//
-// The plug-in installs its Qt driver (plugin/ui/QtTransferDriver.h) as the default when it starts:
-// there the transfer is driven from the event loop of the host's GUI thread, which keeps painting
-// and lets the operator stop the exchange. Without it (a program or test without the Qt layer) the
-// transfer runs in a plain wait on libcurl's sockets on the calling thread.
+// How a libcurl transfer is run while its caller waits for it: a plain wait on libcurl's sockets
+// on the calling thread, which in the plug-in is the exchange engine's (TExchangeEngine.h). There
+// the operator's stop of the work ends the wait on the sockets at once.
 #pragma once
 
 #include <functional>
@@ -26,17 +23,9 @@ public:
     /// returns false the transfer is stopped at once and the result is
     /// CURLE_ABORTED_BY_CALLBACK.
     virtual CURLcode Perform(CURL* easy, const TKeepGoing& keepGoing) = 0;
-
-    /// Makes a Perform in progress on this thread ask `keepGoing` at once. Called from the
-    /// thread's own event handlers while Perform runs; the default waits for the next check.
-    virtual void Wake() {}
 };
 
-/// The driver in use: the one installed with SetDefaultTransferDriver, else the plain wait.
+/// The driver: the plain wait on libcurl's sockets on the calling thread.
 ITransferDriver& TransferDriver();
-/// Sets the default driver (not owned; null for the plain wait).
-void SetDefaultTransferDriver(ITransferDriver* driver);
-/// The plain wait on libcurl's sockets on the calling thread.
-ITransferDriver& BlockingTransferDriver();
 
 } // namespace quendel

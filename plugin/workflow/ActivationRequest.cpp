@@ -13,7 +13,7 @@
 #include "plugin/common/ResultCodes.h"
 #include "plugin/protocol/PutReqBuilder.h"
 #include "plugin/protocol/TRaMssClient.h"
-#include "plugin/ui/QtTransferDriver.h"
+#include "plugin/ui/QtEngineWaiter.h"
 #include "plugin/workflow/FormProgram.h"
 #include "plugin/workflow/RequestDataFile.h"
 #include "plugin/workflow/WaitForRequest.h"

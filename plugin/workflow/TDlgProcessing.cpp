@@ -1,14 +1,14 @@
 #include "plugin/workflow/TDlgProcessing.h"
 
 #include "plugin/common/Catalogue.h"
-#include "plugin/common/ResultCodes.h"
-#include "plugin/protocol/TRaMssClient.h"
 #include "plugin/common/Log.h"
 #include "plugin/common/MessageBoxes.h"
-#include "plugin/ui/QtTransferDriver.h"
-#include "plugin/transport/TInetTransfer.h"
-#include "plugin/transport/TOperatorCertificate.h"
+#include "plugin/common/ResultCodes.h"
 #include "plugin/common/TextUtils.h"
+#include "plugin/protocol/TRaMssClient.h"
+#include "plugin/transport/TExchangeEngine.h"
+#include "plugin/transport/TOperatorCertificate.h"
+#include "plugin/ui/QtEngineWaiter.h"
 #include "plugin/workflow/DialogFit.h"
 #include "plugin/workflow/DialogUnits.h"
 
@@ -23,6 +23,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 namespace quendel {
@@ -39,64 +40,18 @@ QString FromStd(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// Holds the dialog's lock for one polling step or one cancel question.
-class TLockHolder
+// Holds a step of the polling session (its lock) for the scope.
+class TStepHolder
 {
 public:
-    explicit TLockHolder(bool& held) : m_held(held) { m_held = true; }
-    ~TLockHolder() { m_held = false; }
-    TLockHolder(const TLockHolder&) = delete;
-    TLockHolder& operator=(const TLockHolder&) = delete;
+    explicit TStepHolder(TPollingSession& session) : m_session(session) {}
+    ~TStepHolder() { m_session.EndStep(); }
+    TStepHolder(const TStepHolder&) = delete;
+    TStepHolder& operator=(const TStepHolder&) = delete;
 
 private:
-    bool& m_held;
+    TPollingSession& m_session;
 };
-
-struct TStateText
-{
-    const char* state;
-    unsigned textId;
-};
-
-constexpr TStateText STATE_TEXTS[] = {
-    {STATE_WAIT_FOR_PUBLIC_KEY, IDS_STATE_WAIT_FOR_PUBLIC_KEY},
-    {STATE_WAIT_FOR_SIGN_REQUEST, IDS_STATE_WAIT_FOR_SIGN_REQUEST},
-    {STATE_WAIT_FOR_CA_ID, IDS_STATE_WAIT_FOR_CA_ID},
-    {STATE_WAIT_FOR_CERT, IDS_STATE_WAIT_FOR_CERT},
-    {STATE_EXCUTED_OK, IDS_STATE_EXECUTED_OK},
-};
-
-// The countdown of the progress line moves in steps of this many milliseconds.
-constexpr qint64 PROGRESS_STEP_MS = 5000;
-
-// Texts of the progress line, ours rather than the catalogue's: Czech, English.
-struct TProgressTexts
-{
-    const char* nextCheck; ///< %1 seconds
-    const char* checking;
-    const char* answerAndNextCheck; ///< %1 time of the last answer, %2 seconds
-    const char* answerAndChecking;  ///< %1 time of the last answer
-    const char* answer;             ///< %1 time of the last answer (polling has ended)
-};
-
-constexpr TProgressTexts PROGRESS_TEXTS[] = {
-    {"Další dotaz na server za %1 s", "Probíhá dotaz na server",
-     "Poslední odpověď serveru v %1, další dotaz za %2 s",
-     "Poslední odpověď serveru v %1, probíhá dotaz", "Poslední odpověď serveru v %1"},
-    {"Next check with the server in %1 s", "Checking with the server",
-     "Last answer from the server at %1, next check in %2 s",
-     "Last answer from the server at %1, checking now", "Last answer from the server at %1"},
-};
-
-const TProgressTexts& ProgressTexts()
-{
-    return PROGRESS_TEXTS[PluginLanguage() == PLUGIN_LANG_ENGLISH ? 1 : 0];
-}
-
-bool IsState(const std::string& state, const char* expected)
-{
-    return CompareNoCase(state, expected) == 0;
-}
 
 // A read-only, centred, bordered edit as the template has them.
 QLineEdit* MakeReadOnlyEdit(QWidget* parent, int id, const QRect& rect)
@@ -208,12 +163,14 @@ TDlgProcessing::TDlgProcessing(QWidget* parent) : QDialog(parent)
 TDlgProcessing::~TDlgProcessing()
 {
     StopTimer();
+    // The connection of these polls is not kept for a later run.
+    if (m_sharedConnection)
+        ExchangeEngine().ResetRunSession();
 }
 
 void TDlgProcessing::SetPeriod(unsigned milliseconds)
 {
-    if (milliseconds >= MIN_PERIOD_MS)
-        m_period = milliseconds;
+    m_session.SetPeriod(milliseconds);
 }
 
 void TDlgProcessing::SetConnection(const TInetSettings& settings,
@@ -238,7 +195,7 @@ void TDlgProcessing::SetActivationCodes(const std::string& requestNumber, const 
 
 void TDlgProcessing::SetReactivation(const std::string& requestNumber)
 {
-    m_reactivation = 1;
+    m_session.SetReactivation(true);
     m_requestNumber = requestNumber;
     m_userId.clear();
     m_oneTimePassword.clear();
@@ -251,20 +208,13 @@ void TDlgProcessing::SetGetReqCall(TGetReqCall call)
 
 void TDlgProcessing::SetClock(TClock clock)
 {
-    m_clock = std::move(clock);
-}
-
-QDateTime TDlgProcessing::Now() const
-{
-    return m_clock ? m_clock() : QDateTime::currentDateTime();
-}
-
-bool TDlgProcessing::GetSignedRequest(std::string& request) const
-{
-    if (!IsState(m_answer.State, STATE_WAIT_FOR_CA_ID))
-        return false;
-    request = m_answer.Request;
-    return true;
+    if (!clock) {
+        m_session.SetClock({});
+        return;
+    }
+    m_session.SetClock([clock = std::move(clock)] {
+        return TPollingSession::TTimePoint(std::chrono::milliseconds(clock().toMSecsSinceEpoch()));
+    });
 }
 
 void TDlgProcessing::setVisible(bool visible)
@@ -299,9 +249,9 @@ void TDlgProcessing::InitDialog()
     // Texts longer than the template's lines wrap, and the dialog grows below them; the state
     // line gets room for the longest state text at once, so the dialog does not jump later.
     GrowLabelToFit(*this, *m_instruction);
-    QStringList stateTexts{Text(IDS_STATUS_IN_PROGRESS)};
-    for (const TStateText& entry : STATE_TEXTS)
-        stateTexts << Text(entry.textId);
+    QStringList stateTexts;
+    for (const std::string& text : TPollingSession::StateTexts())
+        stateTexts << FromStd(text);
     GrowLabelToFit(*this, *m_state, stateTexts);
     WidenButtonToFit(*m_cancelActivation);
 
@@ -310,7 +260,7 @@ void TDlgProcessing::InitDialog()
     EmphasiseCode(m_userIdEdit);
     EmphasiseCode(m_passwordEdit);
 
-    if (m_reactivation) {
+    if (m_session.IsReactivation()) {
         for (QWidget* w :
              {static_cast<QWidget*>(m_group), static_cast<QWidget*>(m_instruction),
               static_cast<QWidget*>(m_passwordLabel), static_cast<QWidget*>(m_passwordEdit),
@@ -327,11 +277,11 @@ void TDlgProcessing::InitDialog()
         m_cancelActivation->hide();
     }
     // The Cancel button belongs to the reactivation; an activation is ended with 3016.
-    m_cancel->setVisible(m_reactivation != 0);
+    m_cancel->setVisible(m_session.IsReactivation());
 
     // Qt timers take an int; a longer period waits as long as a timer can.
-    m_timer = startTimer(static_cast<int>(std::min<unsigned>(m_period, INT_MAX)));
-    m_lastTick = Now();
+    m_timer = startTimer(static_cast<int>(std::min<unsigned>(m_session.Period(), INT_MAX)));
+    m_session.Start();
     UpdateProgressLine();
 }
 
@@ -345,6 +295,7 @@ void TDlgProcessing::timerEvent(QTimerEvent* event)
 
 void TDlgProcessing::StopTimer()
 {
+    m_session.StopPolling();
     const bool polling = m_timer != 0;
     if (polling) {
         killTimer(m_timer);
@@ -355,55 +306,38 @@ void TDlgProcessing::StopTimer()
         UpdateProgressLine();
 }
 
-int TDlgProcessing::CallGetReq()
+int TDlgProcessing::CallGetReq(TGetReqResult& answer, std::string& errorText)
 {
     if (m_getReqCall)
-        return m_getReqCall(m_requestNumber, m_answer, m_errorText);
+        return m_getReqCall(m_requestNumber, answer, errorText);
     TRaMssClient client;
-    client.SetExchangeSession(&m_exchangeSession);
-    return client.GetReq(m_settings, m_requestNumber, m_languageCode, m_certificate.get(), m_answer,
-                         m_errorText);
+    // The polls go over the connection the engine keeps for them while the server keeps it.
+    client.SetExchangeSession(&ExchangeEngine().RunSession());
+    m_sharedConnection = true;
+    return client.GetReq(m_settings, m_requestNumber, m_languageCode, m_certificate.get(), answer,
+                         errorText);
 }
 
-int TDlgProcessing::ExchangeGetReq()
+void TDlgProcessing::ExchangeGetReq()
 {
-    m_exchanging = true;
+    m_session.ExchangeStarted();
     m_busy->show();
     UpdateProgressLine();
-    const int result = CallGetReq();
-    m_exchanging = false;
+    TGetReqResult answer;
+    std::string errorText;
+    const int result = CallGetReq(answer, errorText);
+    m_session.ExchangeEnded(result, answer, errorText);
     m_busy->hide();
-    if (result == RC_OK)
-        m_lastAnswer = Now();
     UpdateProgressLine();
-    return result;
 }
 
-TDlgProcessing::TAfterStep TDlgProcessing::Evaluate(int r)
+TDlgProcessing::TAfterStep TDlgProcessing::Evaluate()
 {
-    bool stop = false;
-    if (r != RC_OK) {
-        ShowStateText(m_errorText);
-        LogText("TDlgProcessing::GetReq(): result %d:%s", r, m_errorText.c_str());
-        if (IsConnectionError(r)) {
-            const std::string question = ErrorMessageText(RC_MSS_COMMUNICATION, false) + "\n\n" +
-                                         m_errorText + "\n\n" +
-                                         LoadPluginString(IDS_ASK_CONTINUE_POLLING);
-            stop = AskQuestion(question) != IDYES;
-        } else {
-            stop = true;
-        }
-    } else {
-        ShowStateText({});
-        if (IsState(m_answer.State, STATE_WAIT_FOR_CA_ID)) {
-            m_endState = EndState::RequestReady;
-            stop = true;
-        } else if (m_reactivation && ToUpper(m_answer.State).rfind(STATE_WAIT_PREFIX, 0) == 0) {
-            m_endState = EndState::NotProcessed;
-            stop = true;
-        }
-    }
-    if (!stop)
+    TPollingSession::TStep step = m_session.Decide();
+    ShowStateText(ResultCode() != RC_OK ? ErrorText() : std::string());
+    if (step == TPollingSession::TStep::AskContinue)
+        step = m_session.ContinueAnswered(AskQuestion(m_session.ContinueQuestion()) == IDYES);
+    if (step == TPollingSession::TStep::KeepPolling)
         return TAfterStep::KeepPolling;
     StopTimer();
     return TAfterStep::Accept;
@@ -411,33 +345,26 @@ TDlgProcessing::TAfterStep TDlgProcessing::Evaluate(int r)
 
 void TDlgProcessing::GetReq()
 {
-    if (m_timer == 0)
-        return;
-    // The next tick comes a period after this one, whether this one polls or not.
-    m_lastTick = Now();
-    if (m_locked)
+    // Returns at once while the timer is stopped or another step or a question is open; the
+    // next tick comes a period after this one either way.
+    if (m_timer == 0 || !m_session.Tick())
         return;
     TAfterStep after = TAfterStep::KeepPolling;
     {
-        TLockHolder lock(m_locked);
+        const TStepHolder step(m_session);
         ShowStateText(LoadPluginString(IDS_STATUS_CONNECTING));
         // On screen before the exchange starts, whatever the exchange does with the event loop.
         m_state->repaint();
-        m_errorText.clear();
-        const int r = ExchangeGetReq();
-        m_resultCode = r;
+        ExchangeGetReq();
         // Esc, Cancel or closing the window during the exchange: the dialog is ending already.
         if (m_closing)
             return;
-        if (m_cancelAsked) {
-            m_cancelAsked = false;
-            if (ConfirmEndProcessing())
-                after = TAfterStep::Reject;
-        }
+        if (m_session.TakeCancelQuestion() && ConfirmEndProcessing())
+            after = TAfterStep::Reject;
         // An exchange stopped for the cancel question has nothing to evaluate; one that ended
         // before the stop reached it is evaluated as usual when the operator goes on.
-        if (after == TAfterStep::KeepPolling && r != RC_CANCELLED)
-            after = Evaluate(r);
+        if (after == TAfterStep::KeepPolling && ResultCode() != RC_CANCELLED)
+            after = Evaluate();
     }
     if (after == TAfterStep::Accept)
         accept();
@@ -447,27 +374,30 @@ void TDlgProcessing::GetReq()
 
 bool TDlgProcessing::ConfirmEndProcessing()
 {
-    if (AskQuestion(LoadPluginString(IDS_ASK_END_PROCESSING)) != IDYES)
+    if (!m_session.CancelAnswered(AskQuestion(LoadPluginString(IDS_ASK_END_PROCESSING)) == IDYES))
         return false;
     StopTimer();
-    m_endState = EndState::CancelRequested;
     return true;
 }
 
 void TDlgProcessing::OnCancelActivation()
 {
-    // A GetReq on its way is stopped; the polling step asks once it has ended.
-    if (m_exchanging) {
-        m_cancelAsked = true;
+    switch (m_session.CancelClicked()) {
+    case TPollingSession::TCancelClick::StopExchange:
+        // The GetReq on its way is stopped; the polling step asks once it has ended.
         AbortExchange();
         return;
+    case TPollingSession::TCancelClick::Ignore:
+        // The question of a polling step is open: the click cannot wait for it on this thread.
+        return;
+    case TPollingSession::TCancelClick::AskNow:
+        break;
     }
-    // The question of a polling step is open: the click cannot wait for it on this thread.
-    if (m_locked)
+    if (!m_session.BeginStep())
         return;
     bool cancel = false;
     {
-        TLockHolder lock(m_locked);
+        const TStepHolder step(m_session);
         cancel = ConfirmEndProcessing();
     }
     if (cancel)
@@ -476,7 +406,7 @@ void TDlgProcessing::OnCancelActivation()
 
 void TDlgProcessing::reject()
 {
-    if (m_exchanging) {
+    if (m_session.IsExchanging()) {
         m_closing = true;
         AbortExchange();
     }
@@ -486,51 +416,17 @@ void TDlgProcessing::reject()
 
 void TDlgProcessing::UpdateProgressLine()
 {
-    const TProgressTexts& texts = ProgressTexts();
-    const QString answerTime = m_lastAnswer.isValid()
-                                   ? m_lastAnswer.time().toString(QStringLiteral("HH:mm:ss"))
-                                   : QString();
-    QString line;
-    if (m_exchanging) {
-        line = m_lastAnswer.isValid() ? QString::fromUtf8(texts.answerAndChecking).arg(answerTime)
-                                      : QString::fromUtf8(texts.checking);
-    } else if (m_timer != 0) {
-        // The polling timer ticks a period after its last tick. The countdown moves in steps of
-        // PROGRESS_STEP_MS: a repaint costs the host a few wake-ups under X11.
-        const qint64 leftMs =
-            std::max<qint64>(0, static_cast<qint64>(m_period) - m_lastTick.msecsTo(Now()));
-        const qint64 steps = (leftMs + PROGRESS_STEP_MS - 1) / PROGRESS_STEP_MS;
-        const qint64 seconds =
-            std::min<qint64>(steps * PROGRESS_STEP_MS / 1000, static_cast<qint64>(m_period / 1000));
-        if (leftMs > 0)
-            m_progressTimer->start(static_cast<int>(leftMs - (steps - 1) * PROGRESS_STEP_MS) + 1);
-        line = m_lastAnswer.isValid()
-                   ? QString::fromUtf8(texts.answerAndNextCheck).arg(answerTime).arg(seconds)
-                   : QString::fromUtf8(texts.nextCheck).arg(seconds);
-    } else if (m_lastAnswer.isValid()) {
-        line = QString::fromUtf8(texts.answer).arg(answerTime);
-    }
-    m_progress->setText(line);
+    m_progress->setText(FromStd(m_session.ProgressLine()));
+    // Shown again when its text changes, no sooner: under X11 a repaint costs the host a few
+    // wake-ups.
+    const long long changeMs = m_session.MsUntilProgressChanges();
+    if (m_timer != 0 && changeMs >= 0)
+        m_progressTimer->start(static_cast<int>(std::min<long long>(changeMs, INT_MAX)));
 }
 
 void TDlgProcessing::ShowStateText(const std::string& text)
 {
-    SetStateLine(StateText(text));
-}
-
-QString TDlgProcessing::StateText(const std::string& text) const
-{
-    if (!text.empty())
-        return FromStd(text);
-    const std::string& state = m_answer.State;
-    if (IsState(state, STATE_EXCUTED_ERROR))
-        return FromStd(LoadPluginString(IDS_STATE_ERROR) + ": " + m_answer.Code + " - " +
-                       m_answer.Message);
-    for (const TStateText& entry : STATE_TEXTS) {
-        if (IsState(state, entry.state))
-            return Text(entry.textId);
-    }
-    return Text(IDS_STATUS_IN_PROGRESS);
+    SetStateLine(FromStd(text.empty() ? m_session.StateText() : text));
 }
 
 void TDlgProcessing::SetStateLine(const QString& text)

@@ -1,11 +1,12 @@
 // The processing dialog (template 3002): shows the activation codes and the MSS request number,
 // asks the server for the request's state on a timer (GetReq) and ends when the server holds the
-// signed certificate request, when an error ends the polling, or when the operator cancels.
+// signed certificate request, when an error ends the polling, or when the operator cancels. What
+// a tick, an answer or a click means is decided by its TPollingSession; the dialog shows it.
 #pragma once
 
 #include "plugin/protocol/TXmlTivraAnsw.h"
-#include "plugin/transport/TExchangeSession.h"
 #include "plugin/transport/TInetSettings.h"
+#include "plugin/workflow/TPollingSession.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -31,13 +32,7 @@ class TDlgProcessing : public QDialog
 
 public:
     /// How the dialog ended, as WaitForRequest reads it.
-    enum class EndState
-    {
-        None = 0,
-        CancelRequested = 1, ///< the operator confirmed cancelling the activation
-        NotProcessed = 2,    ///< reactivation: the request still waits on the mobile side
-        RequestReady = 3     ///< the server holds the signed certificate request
-    };
+    using EndState = TPollingSession::EndState;
 
     /// Control identifiers of template 3002 (also the controls' object names). The "MSS ID:"
     /// label has no identifier of its own and is named "-1".
@@ -56,8 +51,8 @@ public:
     static constexpr int IDC_BUSY = 3041;
     static constexpr int IDC_PROGRESS = 3042;
 
-    static constexpr unsigned DEFAULT_PERIOD_MS = 20000;
-    static constexpr unsigned MIN_PERIOD_MS = 1000;
+    static constexpr unsigned DEFAULT_PERIOD_MS = TPollingSession::DEFAULT_PERIOD_MS;
+    static constexpr unsigned MIN_PERIOD_MS = TPollingSession::MIN_PERIOD_MS;
 
     /// One GetReq exchange for `requestNumber`: fills `answer`, may fill `errorText`, returns the
     /// result code (0, 121, 122, 131-140).
@@ -86,26 +81,29 @@ public:
     /// Replaces the clock of the progress line (by default the system's local time).
     void SetClock(TClock clock);
 
-    unsigned Period() const { return m_period; }
-    bool IsReactivation() const { return m_reactivation != 0; }
+    unsigned Period() const { return m_session.Period(); }
+    bool IsReactivation() const { return m_session.IsReactivation(); }
     /// True while the polling timer runs.
     bool IsPolling() const { return m_timer != 0; }
     /// True while a GetReq is on its way to the server.
-    bool IsExchanging() const { return m_exchanging; }
+    bool IsExchanging() const { return m_session.IsExchanging(); }
     /// Code of the last GetReq (0 success).
-    int ResultCode() const { return m_resultCode; }
+    int ResultCode() const { return m_session.ResultCode(); }
     /// Error text of the last GetReq.
-    const std::string& ErrorText() const { return m_errorText; }
-    EndState GetEndState() const { return m_endState; }
-    const TGetReqResult& Answer() const { return m_answer; }
+    const std::string& ErrorText() const { return m_session.ErrorText(); }
+    EndState GetEndState() const { return m_session.GetEndState(); }
+    const TGetReqResult& Answer() const { return m_session.Answer(); }
     /// The signed request data (PKCS#10 text): true only when the last answer's state is
     /// STATE_SREQUIREMENT_WAIT_FOR_CA_ID (letter case ignored).
-    bool GetSignedRequest(std::string& request) const;
+    bool GetSignedRequest(std::string& request) const
+    {
+        return m_session.GetSignedRequest(request);
+    }
 
     /// One polling step (the timer's handler). Returns at once while the timer is stopped or
     /// another step or the cancel question is in progress, so ticks that arrive while a question
-    /// box is open send no second GetReq. The exchange waits in the event loop (see
-    /// QtTransferDriver.h); the dialog stays responsive meanwhile.
+    /// box is open send no second GetReq. The exchange runs on the engine's thread while this
+    /// one waits in the event loop (see QtEngineWaiter.h); the dialog stays responsive meanwhile.
     void GetReq();
     /// Button 3016: asks whether to end the activation; Yes ends the dialog with Cancel and the
     /// end state CancelRequested, any other answer keeps the polling going. During a GetReq the
@@ -129,9 +127,10 @@ private:
     /// layout and the polling timer.
     void InitDialog();
     void StopTimer();
-    int CallGetReq();
-    /// CallGetReq with the busy indicator and the progress line; remembers when an answer came.
-    int ExchangeGetReq();
+    int CallGetReq(TGetReqResult& answer, std::string& errorText);
+    /// CallGetReq with the busy indicator and the progress line; hands the outcome to the
+    /// session.
+    void ExchangeGetReq();
     /// What a polling step does after an answer or a failure (steps 5 and 6 of the tick).
     enum class TAfterStep
     {
@@ -139,12 +138,9 @@ private:
         Accept,
         Reject
     };
-    TAfterStep Evaluate(int result);
+    TAfterStep Evaluate();
     /// Question 33035; Yes stops the polling and sets CancelRequested.
     bool ConfirmEndProcessing();
-    QDateTime Now() const;
-    /// The status line's text for ShowStateText.
-    QString StateText(const std::string& text) const;
     /// Shows a new text in the status line and tells assistive technology of the change.
     void SetStateLine(const QString& text);
 
@@ -152,34 +148,19 @@ private:
     std::string m_oneTimePassword;
     std::string m_userId;
     std::string m_requestNumber;
-    unsigned m_period = DEFAULT_PERIOD_MS;
     TInetSettings m_settings;
     std::string m_languageCode;
     std::unique_ptr<TOperatorCertificate> m_certificate;
-    /// The polls of this dialog go over one connection while the server keeps it.
-    TExchangeSession m_exchangeSession;
-    int m_reactivation = 0;
     TGetReqCall m_getReqCall;
-    TClock m_clock;
 
-    // Polling state.
+    // The polling: its decisions, times and answers, and the timer that drives it.
+    TPollingSession m_session;
     int m_timer = 0;
-    TGetReqResult m_answer;
-    int m_resultCode = 0;
-    std::string m_errorText;
-    EndState m_endState = EndState::None;
-    /// Held while a polling step or the cancel question runs (single GUI thread: a held flag is
-    /// all the lock needs to be).
-    bool m_locked = false;
     bool m_initialised = false;
-    bool m_exchanging = false;  ///< a GetReq is on its way
-    bool m_closing = false;     ///< Esc, Cancel or closing the window came during the exchange
-    bool m_cancelAsked = false; ///< 3016 came during the exchange; the question follows it
+    bool m_closing = false; ///< Esc, Cancel or closing the window came during the exchange
+    bool m_sharedConnection = false; ///< a GetReq used the engine's connection for the polls
 
-    // Progress line: the polling timer's last tick and the last answer (invalid before one).
-    QTimer* m_progressTimer = nullptr;
-    QDateTime m_lastTick;
-    QDateTime m_lastAnswer;
+    QTimer* m_progressTimer = nullptr; ///< fires when the countdown's text changes
 
     // Controls.
     QGroupBox* m_group = nullptr;

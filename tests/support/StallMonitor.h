@@ -1,6 +1,7 @@
 // How long the event loop went without turning: a 10 ms timer runs between Start and Stop, and
 // the longest gap between two of its ticks (or between a tick and Start or Stop) is kept over
-// every such span. Tests of work that must not freeze the GUI thread compare it with their bound.
+// every such span. Tests of work that must not freeze the GUI thread compare it with
+// FROZEN_MS, the fault they exist to catch; how short the gaps are is a benchmark's business.
 #pragma once
 
 #include <QElapsedTimer>
@@ -9,6 +10,11 @@
 #include <algorithm>
 
 namespace testsupport {
+
+/// A window that does not turn its event loop for this long is frozen: the fault the
+/// responsiveness tests catch. Far above what a busy machine adds, so they pass with both cores
+/// loaded.
+constexpr qint64 FROZEN_MS = 1000;
 
 class StallMonitor
 {

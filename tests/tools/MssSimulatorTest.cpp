@@ -17,12 +17,14 @@
 #include <libxml/xpath.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "TestPaths.h"
 #include "platform/OpenSslHandles.h"
-#include "tools/mss-simulator/MssSimulator.h"
 #include "tests/support/TempDir.h"
+#include "tools/mss-simulator/MssSimulator.h"
 
 using namespace msssim;
 using ::testing::HasSubstr;
@@ -790,6 +792,104 @@ TEST_F(SimulatorServer, CaFileGoesWhereAskedAndTheTemporaryOneIsRemoved)
     EXPECT_EQ(PostCommand("GetReq", ReqIdBody("1")).code, CURLE_OK);
     m_sim.reset();
     EXPECT_EQ(::access(options.caOutFile.c_str(), R_OK), 0); // asked for: kept
+}
+
+TEST_F(SimulatorServer, EndlessAnswerRunsAsLongAsTheClientReads)
+{
+    StartWith();
+    // With a size: exactly that many bytes, announced, starting like an answer.
+    const std::uint64_t size = 3 * 64 * 1024 + 7;
+    m_sim->AddFault(Fault::Endless(size));
+    const CurlResult sized = PostCommand("GetReq", ReqIdBody("1"));
+    EXPECT_EQ(sized.code, CURLE_OK) << sized.error;
+    EXPECT_EQ(sized.status, 200);
+    EXPECT_EQ(sized.body.size(), size);
+    EXPECT_THAT(sized.headers, HasSubstr("Content-Length: " + std::to_string(size)));
+    EXPECT_THAT(sized.body, ::testing::StartsWith("<?xml version=\"1.0\""));
+
+    // Without one: no end until the client leaves, here after 8 MiB.
+    m_sim->AddFault(Fault::Endless());
+    struct TReader
+    {
+        std::size_t received = 0;
+        static size_t Take(char*, size_t size, size_t count, void* self)
+        {
+            auto* reader = static_cast<TReader*>(self);
+            reader->received += size * count;
+            return reader->received >= 8u * 1024u * 1024u ? 0 : size * count;
+        }
+    } reader;
+    TCHandle<CURL, curl_easy_cleanup> curl(curl_easy_init());
+    const std::string body = Request("GetReq", ReqIdBody("1"));
+    curl_easy_setopt(curl.get(), CURLOPT_URL, m_sim->Url().c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_CAINFO, m_tls.caFile.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &TReader::Take);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reader);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, 60000L);
+    EXPECT_EQ(curl_easy_perform(curl.get()), CURLE_WRITE_ERROR);
+    EXPECT_GE(reader.received, 8u * 1024u * 1024u);
+    curl.reset();
+    // The connection ends once the client has gone: Stop does not wait for the answer's end.
+    m_sim->Stop();
+    EXPECT_FALSE(m_sim->IsRunning());
+}
+
+TEST_F(SimulatorServer, FiniteFieldGroupIsTheOnlyWayToAgreeAKey)
+{
+    MssSimulatorOptions options;
+    options.dhParametersFile = QUENDEL_TEST_DATA_DIR "/transport/ffdhe2048.pem";
+    StartWith(options);
+
+    // A TLS client that offers everything gets TLS 1.2 with an ephemeral key in the group.
+    const auto handshake = [&](int minVersion, std::string& cipher, int& version, int& dhBits) {
+        SslCtxPtr ctx(SSL_CTX_new(TLS_client_method()));
+        SSL_CTX_set_min_proto_version(ctx.get(), minVersion);
+        SSL_CTX_load_verify_file(ctx.get(), m_tls.caFile.c_str());
+        SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_sim->Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        SslPtr ssl(SSL_new(ctx.get()));
+        SSL_set_fd(ssl.get(), fd);
+        const bool ok = SSL_connect(ssl.get()) == 1;
+        if (ok) {
+            cipher = SSL_CIPHER_get_name(SSL_get_current_cipher(ssl.get()));
+            version = SSL_version(ssl.get());
+            EVP_PKEY* key = nullptr;
+            if (SSL_get_peer_tmp_key(ssl.get(), &key) == 1) {
+                dhBits = EVP_PKEY_get_base_id(key) == EVP_PKEY_DH ? EVP_PKEY_get_bits(key) : -1;
+                EVP_PKEY_free(key);
+            }
+            SSL_shutdown(ssl.get());
+        }
+        ssl.reset();
+        ::close(fd);
+        return ok;
+    };
+    std::string cipher;
+    int version = 0;
+    int dhBits = 0;
+    ASSERT_TRUE(handshake(TLS1_2_VERSION, cipher, version, dhBits));
+    EXPECT_EQ(version, TLS1_2_VERSION);
+    EXPECT_THAT(cipher, ::testing::StartsWith("DHE-RSA-"));
+    EXPECT_EQ(dhBits, 2048);
+    // A client that wants TLS 1.3 gets nothing.
+    EXPECT_FALSE(handshake(TLS1_3_VERSION, cipher, version, dhBits));
+
+    // The protocol answers as usual.
+    const CurlResult result = PostCommand("GetReq", ReqIdBody("1"));
+    EXPECT_EQ(result.code, CURLE_OK) << result.error;
+
+    MssSimulatorOptions missing;
+    missing.dhParametersFile = "/nonexistent/dh.pem";
+    MssSimulator broken(missing);
+    EXPECT_EQ(broken.Start(), 0);
+    EXPECT_THAT(broken.LastError(), HasSubstr("/nonexistent/dh.pem"));
 }
 
 TEST_F(SimulatorServer, PortInUseIsAnError)

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -95,6 +96,14 @@ Fault Fault::Trickled(std::chrono::milliseconds interval)
     Fault fault;
     fault.kind = Kind::TrickleAnswer;
     fault.delay = interval;
+    return fault;
+}
+
+Fault Fault::Endless(std::uint64_t bytes)
+{
+    Fault fault;
+    fault.kind = Kind::EndlessAnswer;
+    fault.size = bytes;
     return fault;
 }
 
@@ -229,6 +238,26 @@ int VerifyAnyClient(int /*preverifyOk*/, X509_STORE_CTX* /*ctx*/)
     return 1;
 }
 
+/// Restricts `ctx` to TLS 1.2 with finite-field Diffie-Hellman in the group of the PEM file
+/// `path`; false with `error` when the file or the settings are refused.
+bool UseFiniteFieldGroup(SSL_CTX* ctx, const std::string& path, std::string& error)
+{
+    const BioPtr bio(BIO_new_file(path.c_str(), "r"));
+    EvpPkeyPtr group(bio ? PEM_read_bio_Parameters(bio.get(), nullptr) : nullptr);
+    if (!group) {
+        error = "cannot read Diffie-Hellman parameters from " + path + ": " + OpenSslErrorText();
+        return false;
+    }
+    if (SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION) != 1 ||
+        SSL_CTX_set_cipher_list(ctx, "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384") != 1 ||
+        SSL_CTX_set_dh_auto(ctx, 0) != 1 || SSL_CTX_set0_tmp_dh_pkey(ctx, group.get()) != 1) {
+        error = "cannot use the Diffie-Hellman parameters of " + path + ": " + OpenSslErrorText();
+        return false;
+    }
+    group.release(); // the context owns it now
+    return true;
+}
+
 } // namespace
 
 class MssSimulator::Impl
@@ -264,6 +293,8 @@ public:
     /// Answers one request; true when the connection stays open for the next one.
     bool HandleRequest(Channel& channel, HttpRequest& http);
     bool WaitWhileClientStays(Channel& channel, std::chrono::milliseconds delay);
+    void SendEndlessAnswer(Channel& channel, const HttpRequest& http, const std::string& line,
+                           std::uint64_t size);
     void Log(const std::string& line) const
     {
         if (m_options.log)
@@ -319,6 +350,8 @@ bool MssSimulator::Impl::MakeTls()
         }
         CertificateSpec spec;
         spec.serverAuth = true;
+        if (!m_options.dhParametersFile.empty())
+            spec.rsaBits = 2048;
         if (m_options.certificateProfile == CertificateProfile::WrongName) {
             spec.commonName = "mss.invalid";
             spec.dnsNames = {"mss.invalid"};
@@ -361,6 +394,9 @@ bool MssSimulator::Impl::MakeTls()
         m_lastError = "cannot set up TLS: " + OpenSslErrorText();
         return false;
     }
+    if (!m_options.dhParametersFile.empty() &&
+        !UseFiniteFieldGroup(m_ctx.get(), m_options.dhParametersFile, m_lastError))
+        return false;
     if (m_ca.certificate)
         SSL_CTX_add_extra_chain_cert(m_ctx.get(), X509_dup(m_ca.certificate.get()));
     if (m_options.resumeTlsSessions) {
@@ -608,6 +644,41 @@ bool MssSimulator::Impl::WaitWhileClientStays(Channel& channel, std::chrono::mil
     }
 }
 
+void MssSimulator::Impl::SendEndlessAnswer(Channel& channel, const HttpRequest& http,
+                                           const std::string& line, std::uint64_t size)
+{
+    std::string head = http.version + " 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n";
+    if (size > 0)
+        head += "Content-Length: " + std::to_string(size) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    // A start that looks like an answer, then filler lines for as long as the client reads.
+    const std::string start = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TIVRA>\n";
+    std::string block;
+    while (block.size() < 64 * 1024)
+        block += "<!-- an answer without end -->\n";
+    std::uint64_t sent = 0;
+    // The next piece of the body: the start once, then blocks, the last one cut to the size.
+    const auto piece = [&]() -> std::string {
+        const std::string& next = sent == 0 ? start : block;
+        if (size == 0 || size - sent >= next.size())
+            return next;
+        return next.substr(0, static_cast<std::size_t>(size - sent));
+    };
+    bool ok = channel.Write(head);
+    while (ok && m_running && (size == 0 || sent < size)) {
+        const std::string bytes = piece();
+        ok = channel.Write(bytes);
+        if (ok)
+            sent += bytes.size();
+    }
+    if (!ok) {
+        Log(line + " -> 200 endless, the client left after " + std::to_string(sent) + " bytes");
+        return;
+    }
+    Log(line + " -> 200 with " + std::to_string(sent) + " bytes of filler");
+    channel.Close();
+}
+
 bool MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
 {
     ReceivedRequest record;
@@ -698,6 +769,9 @@ bool MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
             // Until the client gives up or the server stops.
             WaitWhileClientStays(channel, std::chrono::hours(24));
             Log(line + " -> hung until the client left");
+            return false;
+        case Fault::Kind::EndlessAnswer:
+            SendEndlessAnswer(channel, http, line, fault->size);
             return false;
         case Fault::Kind::TruncatedAnswer:
         case Fault::Kind::TrickleAnswer:

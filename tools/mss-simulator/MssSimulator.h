@@ -46,6 +46,8 @@ struct Fault
         ErrorAnswer,     ///< a status "error" envelope with `errorCode` and `errorMessage`
         Hang,            ///< read the request, then answer nothing until the client leaves
         TrickleAnswer,   ///< the normal answer, status line first, one byte every `delay`
+        EndlessAnswer,   ///< status 200 and `size` bytes of filler (0: without end) as fast as
+                         ///< the client reads them; never well-formed XML
     };
 
     Kind kind = Kind::HttpStatus;
@@ -57,6 +59,7 @@ struct Fault
     std::string errorMessage;
     std::string body;
     HttpHeaders headers; ///< extra answer headers (HttpStatus, MalformedAnswer)
+    std::uint64_t size = 0; ///< for EndlessAnswer: bytes of the body (with Content-Length)
 
     static Fault Status(int status, std::string body = {});
     static Fault Delayed(std::chrono::milliseconds delay);
@@ -67,6 +70,7 @@ struct Fault
     static Fault Error(int code, std::string message);
     static Fault Hung();
     static Fault Trickled(std::chrono::milliseconds interval);
+    static Fault Endless(std::uint64_t bytes = 0);
     Fault& For(std::string commandName);
     Fault& Times(int count);
 };
@@ -94,6 +98,11 @@ struct MssSimulatorOptions
     /// Where the CA certificate (PEM) is written; empty: a file in a private temporary folder
     /// removed with the simulator.
     std::string caOutFile;
+    /// PEM file of finite-field Diffie-Hellman parameters ("DH PARAMETERS"). When set, the
+    /// server speaks TLS 1.2 only, with the cipher suites that agree a key in that group and
+    /// authenticate with RSA (a made certificate then has an RSA key), so that a client pays for
+    /// the size of the group in every handshake.
+    std::string dhParametersFile;
     /// Ask for a client certificate and refuse the handshake without one.
     bool requireClientCertificate = false;
     /// With a required client certificate: it must chain to the simulator's CA (else any is taken).

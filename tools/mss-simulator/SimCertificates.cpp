@@ -71,7 +71,8 @@ KeyedCertificate IssueCertificate(const CertificateSpec& spec, const KeyedCertif
                                   std::string& error)
 {
     KeyedCertificate result;
-    EvpPkeyPtr key = MakeKey();
+    EvpPkeyPtr key(spec.rsaBits > 0 ? EVP_RSA_gen(static_cast<unsigned>(spec.rsaBits))
+                                    : MakeKey().release());
     X509Ptr cert(X509_new());
     if (!key || !cert) {
         error = OpenSslError("cannot create key");

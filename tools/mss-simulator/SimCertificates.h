@@ -35,6 +35,9 @@ struct CertificateSpec
     /// Validity relative to now; a negative end makes an expired certificate.
     std::chrono::seconds notBefore{-3600};
     std::chrono::seconds notAfter{24 * 3600};
+    /// An RSA key of this many bits instead of the EC P-256 key (for the cipher suites that
+    /// authenticate with RSA); 0 for EC.
+    int rsaBits = 0;
 };
 
 /// A fresh EC P-256 key; null on failure.

@@ -27,6 +27,8 @@ const char kUsage[] =
     "  --cert FILE --key FILE   use this server certificate and key instead of making them\n"
     "  --expired-cert           make an expired server certificate\n"
     "  --wrong-name-cert        make a server certificate for another host name\n"
+    "  --dh-params FILE         TLS 1.2 only, with finite-field Diffie-Hellman in the group of\n"
+    "                           FILE (PEM DH PARAMETERS) and an RSA server key\n"
     "  --polls N                GetReqs answered in each state before the next (default 1)\n"
     "  --seconds N              advance the states every N seconds instead of by polls\n"
     "  --activated CIF          the CIF is already activated: PutReq gets error 164 unless\n"
@@ -105,6 +107,7 @@ int main(int argc, char** argv)
         kKey,
         kExpiredCert,
         kWrongNameCert,
+        kDhParams,
         kPolls,
         kSeconds,
         kActivated,
@@ -129,6 +132,7 @@ int main(int argc, char** argv)
         {"key", required_argument, nullptr, kKey},
         {"expired-cert", no_argument, nullptr, kExpiredCert},
         {"wrong-name-cert", no_argument, nullptr, kWrongNameCert},
+        {"dh-params", required_argument, nullptr, kDhParams},
         {"polls", required_argument, nullptr, kPolls},
         {"seconds", required_argument, nullptr, kSeconds},
         {"activated", required_argument, nullptr, kActivated},
@@ -185,6 +189,9 @@ int main(int argc, char** argv)
             break;
         case kWrongNameCert:
             options.certificateProfile = msssim::CertificateProfile::WrongName;
+            break;
+        case kDhParams:
+            options.dhParametersFile = optarg;
             break;
         case kPolls:
             if (!ParseInt(optarg, 1, 1000000, number))

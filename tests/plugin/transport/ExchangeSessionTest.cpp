@@ -145,8 +145,8 @@ TEST_F(TransferTest, CaFileIsLoadedOncePerProcessAndAgainWhenItChanges)
     EXPECT_EQ(Exchange(settings, nullptr), 0);
     EXPECT_EQ(m_boxes.certificateWarnings.size(), 1u);
 
-    // A file that cannot be read leaves the system's store alone to judge, as before.
+    // A file that is gone fails the exchange at once, naming the setting.
     fs::remove(caFile);
-    EXPECT_EQ(Exchange(settings, nullptr), 135);
-    EXPECT_TRUE(m_host.Logged("cannot be read"));
+    EXPECT_EQ(Exchange(settings, nullptr), 133);
+    EXPECT_TRUE(m_host.Logged("CAFILE '" + caFile.string() + "' does not exist"));
 }

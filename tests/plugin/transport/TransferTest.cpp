@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -819,6 +820,95 @@ TEST_F(TransferTest, LoggingOffWritesNothing)
     m_sim->AddFault(Fault::Status(500));
     EXPECT_EQ(Exchange(settings).code, 140);
     EXPECT_TRUE(m_host.lines.empty());
+}
+
+// --- files the configuration names, and huge answers --------------------------------------------
+
+struct CaFileRow
+{
+    const char* name;
+    /// Makes the CA file in `dir` and returns its path.
+    std::function<std::string(const fs::path& dir)> make;
+    const char* problem;
+    int code;
+    bool beforeConnecting; ///< refused before any connection (else when TLS is set up)
+};
+
+// A CA file that cannot be read as a CA file fails the exchange at once, naming the setting, and
+// before any connection unless it takes reading it to tell; a FIFO, which would block a reader
+// for good, above all.
+TEST_F(TransferTest, CaFileThatIsNoReadableCaFileFailsAtOnceNamingTheSetting)
+{
+    TInetSettings settings = StartSimulator();
+    const testsupport::TempDir dir("ca-file");
+    const CaFileRow rows[] = {
+        {"a FIFO",
+         [](const fs::path& d) {
+             const std::string path = (d / "fifo.pem").string();
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return path;
+         },
+         "is not a regular file", 133, true},
+        {"a folder",
+         [](const fs::path& d) {
+             fs::create_directory(d / "folder.pem");
+             return (d / "folder.pem").string();
+         },
+         "is not a regular file", 133, true},
+        {"missing", [](const fs::path& d) { return (d / "missing.pem").string(); },
+         "does not exist", 133, true},
+        {"larger than the limit",
+         [](const fs::path& d) {
+             const std::string path = (d / "huge.pem").string();
+             std::ofstream(path).close();
+             fs::resize_file(path, 4u * 1024u * 1024u + 1u);
+             return path;
+         },
+         "is larger than 4 MiB", 133, true},
+        {"no certificate in it",
+         [](const fs::path& d) {
+             const std::string path = (d / "text.pem").string();
+             std::ofstream(path) << "not a certificate\n";
+             return path;
+         },
+         "holds no certificate that can be read", 131, false},
+    };
+    for (const CaFileRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings.caFile = row.make(dir.Path());
+        const int connections = m_sim->ConnectionCount();
+        const Outcome outcome = Exchange(settings);
+        EXPECT_EQ(outcome.code, row.code);
+        EXPECT_THAT(outcome.error, HasSubstr("CAFILE '" + settings.caFile + "' " + row.problem));
+        if (row.beforeConnecting)
+            EXPECT_EQ(m_sim->ConnectionCount(), connections);
+        EXPECT_TRUE(m_sim->Requests().empty()) << "nothing was sent";
+    }
+}
+
+// With debug logging, a message goes whole into its dump file and the log gets one line for it,
+// however large it is (a hex dump of 15 MiB was about a million lines).
+TEST_F(TransferTest, HugeAnswerWithDebugLoggingGoesToItsDumpFileNotToTheLog)
+{
+    TInetSettings settings = StartSimulator();
+    ScopedWorkDir work;
+    fs::create_directory("log");
+    EnableDebugLog();
+    const std::size_t size = 15u * 1024u * 1024u;
+    m_sim->AddFault(Fault::Endless(size));
+    const Outcome outcome = Exchange(settings);
+
+    EXPECT_EQ(outcome.code, 0) << outcome.error;
+    EXPECT_EQ(outcome.response.size(), size);
+    const std::string dump =
+        "log/GetReq_res_https___127.0.0.1_" + std::to_string(m_sim->Port()) + "_mss_00000000.xml";
+    ASSERT_TRUE(fs::exists(dump));
+    EXPECT_EQ(fs::file_size(dump), size);
+    EXPECT_EQ(fs::status(dump).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_LT(m_host.lines.size(), 20u) << m_host.All().substr(0, 2000);
+    EXPECT_TRUE(m_host.Logged("HttpsConnect() GetReq response: " + std::to_string(size) +
+                              " bytes, dump " + dump));
+    EXPECT_TRUE(m_host.Logged("HttpsConnect() GetReq request: "));
 }
 
 } // namespace

@@ -7,8 +7,21 @@ quendel_add_gtest(plugin_transfer_errors_test
   LIBS quendel_net
   LABELS transport)
 
+quendel_add_gtest(plugin_exchange_engine_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ExchangeEngineTest.cpp
+  LIBS quendel_net
+  LABELS transport)
+
 quendel_add_gtest(plugin_transfer_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ExchangeSessionTest.cpp
+  LIBS quendel_net mss_simulator
+  LABELS transport)
+
+# With every allocation above a few MiB failing (tests/support/AllocationLimit.cpp replaces the
+# allocation functions of this program only).
+quendel_add_gtest(plugin_transfer_memory_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferMemoryTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../../support/AllocationLimit.cpp
   LIBS quendel_net mss_simulator
   LABELS transport)

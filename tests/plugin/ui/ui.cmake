@@ -1,6 +1,6 @@
 # The plug-in's Qt below the workflow during an exchange with the MSS simulator over TLS on
-# loopback: the real credentials and certificate-warning dialogs, and the transfer driven from
-# the Qt event loop.
+# loopback: the real credentials and certificate-warning dialogs, and the wait for the exchange
+# engine in the Qt event loop.
 quendel_add_qttest(plugin_transfer_dialogs_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferDialogsTest.cpp
   LIBS quendel_core mss_simulator

@@ -30,10 +30,12 @@ foreach(flow activation reactivation exchanges)
   elseif(flow STREQUAL "reactivation")
     set(_source ReactivationFlowTest.cpp)
   else()
-    set(_source ExchangeFlowTest.cpp)
+    # With the allocation limit of tests/support (this program's allocation functions).
+    set(_source ExchangeFlowTest.cpp ../../support/AllocationLimit.cpp)
   endif()
+  list(TRANSFORM _source PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
   quendel_add_qttest(workflow_${flow}
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_source} ${CMAKE_CURRENT_LIST_DIR}/WorkflowFixture.cpp
+    SOURCES ${_source} ${CMAKE_CURRENT_LIST_DIR}/WorkflowFixture.cpp
     LIBS quendel_core mss_simulator
     LABELS workflow)
   target_include_directories(workflow_${flow} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
@@ -42,6 +44,11 @@ endforeach()
 
 quendel_add_gtest(workflow_form_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormProgramTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RequestDataFileTest.cpp
+  LIBS quendel_core
+  LABELS workflow)
+
+quendel_add_gtest(workflow_polling_session
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PollingSessionTest.cpp
   LIBS quendel_core
   LABELS workflow)
 

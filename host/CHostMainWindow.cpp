@@ -87,10 +87,18 @@ CHostMainWindow::CHostMainWindow(const HostOptions& options, QWidget* parent)
     m_result = new QLabel;
     m_result->setObjectName(QStringLiteral("result"));
 
+    // Names for assistive technology: the panes carry no visible label of their own, the request
+    // pane is named by the label above it.
+    m_generators->setAccessibleName(HostText("Request generators"));
+    m_log->setAccessibleName(HostText("Log"));
+
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(new QLabel(HostText("Certificate request")));
+    auto* requestLabel = new QLabel(HostText("Certificate request"));
+    requestLabel->setBuddy(m_request);
+    m_request->setAccessibleName(requestLabel->text());
+    rightLayout->addWidget(requestLabel);
     rightLayout->addWidget(m_result);
     rightLayout->addWidget(m_request);
 

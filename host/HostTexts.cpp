@@ -39,6 +39,8 @@ constexpr TTranslation kCzech[] = {
     {"Flags", "Příznaky"},
     {"Version", "Verze"},
     {"Certificate request", "Žádost o certifikát"},
+    {"Request generators", "Generátory žádostí"},
+    {"Log", "Protokol"},
     {"Generated (0)", "Vytvořeno (0)"},
     {"Cancelled (2)", "Zrušeno (2)"},
     {"Operation not offered (4)", "Operace není nabízena (4)"},

@@ -6,7 +6,11 @@
 //   - a default QWebEngineView program (ostrel_bare_view --default): what Qt gives by itself;
 //   - the same view with our engine set-up (PrepareWebEngine): what ostrel's frame, toolbar,
 //     busy window and page work add.
-// Each round starts the three programs afresh, in turn (the order rotating from round to round).
+// Each round starts the programs afresh, in turn (the order rotating from round to round). A fourth
+// run, informative, is ostrel as a screen reader meets it: with the sign of a listening screen
+// reader that ostrel reads (an accessibility bus address, one that nothing answers), so that the
+// engine builds the pages' accessibility tree, which nobody reads here; the difference to ostrel
+// is the tree's cost.
 //
 // PSS splits a shared page among all the processes that map it, so another program using Qt
 // WebEngine on the machine takes part of the engine's library pages off ours. The bench therefore
@@ -406,7 +410,7 @@ int main(int argc, char** argv)
     if (geteuid() == 0)
         defaultEnv.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
     const std::string view = bench::SelfDirectory() + "ostrel_bare_view";
-    const Program programs[] = {
+    Program programs[] = {
         {"ostrel",
          {OSTREL_PROGRAM_PATH, "reqfile=" + out, "passwd=Ab12Cd34", "name=Jan", "surname=Novák",
           "phonenum=+420123456789"},
@@ -414,13 +418,18 @@ int main(int argc, char** argv)
          "document complete, fields written 1"},
         {"set-up view", {view, pages.dataPage}, x11, "ready"},
         {"default view", {view, "--default", pages.dataPage}, defaultEnv, "ready"},
+        {"ostrel + AT", {}, ostrelEnv, "document complete, fields written 1"},
     };
-    constexpr int kPrograms = 3;
+    constexpr int kPrograms = 4;
+    programs[3].args = programs[0].args;
+    programs[3].env.push_back("AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/quendel-bench-at-spi");
 
     Figures figures[kPrograms];
     std::vector<double> overDefault;
     std::vector<double> overBare;
     std::vector<double> cpuRatios;
+    std::vector<double> accessCpu; // ostrel + AT over ostrel
+    std::vector<double> accessPss;
     int remeasured = 0;
     for (int round = 0; round < rounds; ++round) {
         RunResult runs[kPrograms];
@@ -460,6 +469,9 @@ int main(int argc, char** argv)
         overBare.push_back(runs[0].pss.total - runs[1].pss.total);
         if (runs[1].cpuToReadySeconds > 0)
             cpuRatios.push_back(runs[0].cpuToReadySeconds / runs[1].cpuToReadySeconds);
+        if (runs[0].cpuToReadySeconds > 0)
+            accessCpu.push_back(runs[3].cpuToReadySeconds / runs[0].cpuToReadySeconds);
+        accessPss.push_back(runs[3].pss.total - runs[0].pss.total);
     }
     for (int i = 0; i < kPrograms; ++i)
         figures[i].Print(programs[i].name);
@@ -471,6 +483,9 @@ int main(int argc, char** argv)
                 *std::max_element(overBare.begin(), overBare.end()),
                 *std::min_element(cpuRatios.begin(), cpuRatios.end()),
                 *std::max_element(cpuRatios.begin(), cpuRatios.end()));
+    std::printf("ostrel xvfb with a screen reader listening (informative): CPU to ready %.3f x, "
+                "PSS %+.1f MiB against ostrel (medians of the per-round figures)\n",
+                bench::Median(accessCpu), bench::Median(accessPss));
     bench::PrintRatio("ostrel_pss_vs_default_view", bench::Median(overDefault), 0.65);
     bench::PrintRatio("ostrel_pss_over_bare_MiB", bench::Median(overBare), 3);
     bench::PrintRatio("ostrel_cpu_xvfb", bench::Median(cpuRatios), 1.05);

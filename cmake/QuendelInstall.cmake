@@ -1,6 +1,6 @@
 # Install rules (GNUInstallDirs) for the targets the folders define, referred to by name:
 #
-#   bin/                                rahost, ostrel, mss-simulator
+#   bin/                                rahost, ostrel, mss-simulator, quendel-check
 #   lib/<multiarch>/quendel/            libquendel.so, loaded by hosts with dlopen
 #   include/quendel/ra_plugin.h         the public host interface
 #   lib/<multiarch>/pkgconfig/          quendel.pc (variables plugin and formprogramdir)
@@ -18,7 +18,7 @@ set(QUENDEL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc)
 
 # Programs and the plug-in. The plug-in is a module for dlopen, not a library to link against:
 # it has no version link and no place on the linker's path.
-install(TARGETS rahost ostrel mss-simulator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS rahost ostrel mss-simulator quendel-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS quendel LIBRARY DESTINATION ${QUENDEL_INSTALL_PLUGINDIR})
 
 # The public header and the package files that describe it.
@@ -72,7 +72,8 @@ if(QUENDEL_MANPAGES)
     message(FATAL_ERROR "QUENDEL_MANPAGES is ON but scdoc is not found")
   else()
     set(pages)
-    foreach(source host/rahost.1.scd form/ostrel.1.scd tools/mss-simulator/mss-simulator.1.scd)
+    foreach(source host/rahost.1.scd form/ostrel.1.scd tools/mss-simulator/mss-simulator.1.scd
+        check/quendel-check.1.scd)
       get_filename_component(page ${source} NAME_WLE)
       add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/man/${page}
         COMMAND sh -c "\"$0\" < \"$1\" > \"$2\"" ${SCDOC_PROGRAM} ${PROJECT_SOURCE_DIR}/${source}

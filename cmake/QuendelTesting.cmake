@@ -10,6 +10,10 @@ set(QUENDEL_GUI_TEST_ENV
   QTWEBENGINE_DISABLE_SANDBOX=1
   "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox"
   QT_QUICK_BACKEND=software)
+# Tests that run under a real X server (xvfb-run): the same, drawing on X11.
+set(QUENDEL_X11_TEST_ENV ${QUENDEL_GUI_TEST_ENV})
+list(FILTER QUENDEL_X11_TEST_ENV EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+list(PREPEND QUENDEL_X11_TEST_ENV QT_QPA_PLATFORM=xcb)
 
 function(quendel_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})

@@ -1,5 +1,6 @@
 #include "host/CHostMainWindow.h"
 
+#include "host/CCheckConnectionWindow.h"
 #include "host/Demo.h"
 #include "host/HostTexts.h"
 
@@ -86,10 +87,18 @@ CHostMainWindow::CHostMainWindow(const HostOptions& options, QWidget* parent)
     m_result = new QLabel;
     m_result->setObjectName(QStringLiteral("result"));
 
+    // Names for assistive technology: the panes carry no visible label of their own, the request
+    // pane is named by the label above it.
+    m_generators->setAccessibleName(HostText("Request generators"));
+    m_log->setAccessibleName(HostText("Log"));
+
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(new QLabel(HostText("Certificate request")));
+    auto* requestLabel = new QLabel(HostText("Certificate request"));
+    requestLabel->setBuddy(m_request);
+    m_request->setAccessibleName(requestLabel->text());
+    rightLayout->addWidget(requestLabel);
     rightLayout->addWidget(m_result);
     rightLayout->addWidget(m_request);
 
@@ -110,10 +119,15 @@ CHostMainWindow::CHostMainWindow(const HostOptions& options, QWidget* parent)
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
+    m_checkAction = new QAction(HostText("Check &connection…"), this);
+    m_checkAction->setObjectName(QStringLiteral("checkConnectionAction"));
+    connect(m_checkAction, &QAction::triggered, this, &CHostMainWindow::OnCheckConnection);
+
     // The Request menu: the actions on requests, then a separator and Quit.
     m_requestMenu = menuBar()->addMenu(HostText("&Request"));
     m_requestMenu->setObjectName(QStringLiteral("requestMenu"));
     m_requestMenu->addAction(m_generateAction);
+    m_requestMenu->addAction(m_checkAction);
     m_requestMenu->addSeparator();
     m_requestMenu->addAction(quit);
     QToolBar* toolBar = addToolBar(HostText("Request"));
@@ -122,6 +136,16 @@ CHostMainWindow::CHostMainWindow(const HostOptions& options, QWidget* parent)
 
     statusBar();
     resize(1000, 640);
+}
+
+void CHostMainWindow::OnCheckConnection()
+{
+    if (m_checkWindow == nullptr)
+        m_checkWindow = new CCheckConnectionWindow(m_options.configPath, m_options.certificateFile,
+                                                   m_options.keyFile, this);
+    m_checkWindow->show();
+    m_checkWindow->raise();
+    m_checkWindow->Start();
 }
 
 CHostMainWindow::~CHostMainWindow()

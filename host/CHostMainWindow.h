@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+class CCheckConnectionWindow;
 class QAction;
 class QLabel;
 class QMenu;
@@ -43,11 +44,16 @@ public:
     QPlainTextEdit* LogPane() const { return m_log; }
     QPlainTextEdit* RequestView() const { return m_request; }
     QAction* GenerateAction() const { return m_generateAction; }
+    QAction* CheckConnectionAction() const { return m_checkAction; }
+    /// The connection check's window, once the action opened it.
+    CCheckConnectionWindow* CheckWindow() const { return m_checkWindow; }
     /// The Request menu: Generate and the other actions on requests, a separator, Quit.
     QMenu* RequestMenu() const { return m_requestMenu; }
 
 private slots:
     void OnGenerate();
+    /// Opens the connection check's window and runs the check on the configuration.
+    void OnCheckConnection();
 
 private:
     void ShowRequestFile(const QString& path);
@@ -59,6 +65,8 @@ private:
     QPlainTextEdit* m_request = nullptr;
     QLabel* m_result = nullptr;
     QAction* m_generateAction = nullptr;
+    QAction* m_checkAction = nullptr;
+    CCheckConnectionWindow* m_checkWindow = nullptr;
     QMenu* m_requestMenu = nullptr;
 };
 

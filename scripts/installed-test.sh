@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Tests an installation (the Debian packages, or cmake --install into PREFIX) as its users meet
 # it: the installed rahost, with the plug-in and the form program where it looks for them by
-# default, completes a reactivation against the installed mss-simulator; help, version and a
-# wrong option need no display, and without one the programs that open windows say so; the
-# example host builds with pkg-config and with find_package
+# default, completes a reactivation against the installed mss-simulator; the installed
+# quendel-check passes every step against it and fails at the MSS server step against a plain
+# web page; help, version and a wrong option need no display, and without one the programs that
+# open windows say so; the example host builds with pkg-config and with find_package
 # against the installed files and lists the generators; the desktop entries and the AppStream
 # metainfo validate.
 #
@@ -13,8 +14,11 @@ prefix=${1:-/usr}
 bin=$prefix/bin
 work=$(mktemp -d)
 simulator=
+plain=
 cleanup() {
-  [ -n "$simulator" ] && kill "$simulator" 2>/dev/null && wait "$simulator" 2>/dev/null
+  for pid in $simulator $plain; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -79,6 +83,31 @@ QT_QPA_PLATFORM=offscreen timeout 120 "$bin/rahost" --config "$work/rahost.cfg" 
 grep -q '<ReqId>900001</ReqId>' "$work/request.xml" || fail "no request number in the request"
 grep -q 'BEGIN CERTIFICATE REQUEST' "$work/request.xml" || fail "no PKCS#10 in the request"
 
+step "the connection check against the installed simulator"
+"${nodisplay[@]}" "$bin/quendel-check" --lang en "$work/rahost.cfg" >"$work/check.txt" ||
+  fail "quendel-check: exit $?: $(cat "$work/check.txt")"
+grep -q '^OK  *MSS server: ' "$work/check.txt" || fail "quendel-check: $(cat "$work/check.txt")"
+grep -q '^FAILED' "$work/check.txt" && fail "quendel-check: $(cat "$work/check.txt")"
+"$bin/mss-simulator" --port 0 --ca-out "$work/plain-ca.pem" --plain-page >"$work/plain.log" 2>&1 &
+plain=$!
+for _ in $(seq 100); do
+  grep -q '^MSS simulator listening at ' "$work/plain.log" && break
+  sleep 0.1
+done
+plain_url=$(sed -n 's/^MSS simulator listening at //p' "$work/plain.log")
+mkdir "$work/plain"
+sed -e "s|^RAPLUGIN_KAVISTO_MSS_URL=.*|RAPLUGIN_KAVISTO_MSS_URL=$plain_url|" \
+  -e "s|^CAFILE=.*|CAFILE=$work/plain-ca.pem|" "$work/rahost.cfg" >"$work/plain/rahost.cfg"
+set +e
+"$bin/quendel-check" --json "$work/plain/rahost.cfg" >"$work/plain.json"
+code=$?
+set -e
+kill "$plain" && wait "$plain" 2>/dev/null || true
+plain=
+[ "$code" = 1 ] || fail "quendel-check against a plain page: exit $code"
+grep -q '"id": "application", "status": "failed"' "$work/plain.json" ||
+  fail "quendel-check against a plain page: $(cat "$work/plain.json")"
+
 list_generators() {
   QT_QPA_PLATFORM=offscreen timeout 60 "$1" "$work/rahost.cfg" >"$work/list" ||
     fail "$1 ended with $?"
@@ -108,7 +137,7 @@ list_generators "$work/cmake-build/minimal-host"
 step "desktop entries and AppStream metainfo"
 desktop-file-validate "$prefix"/share/applications/org.quendel.*.desktop
 appstreamcli validate --no-net "$prefix/share/metainfo/org.quendel.rahost.metainfo.xml"
-for page in rahost ostrel mss-simulator; do
+for page in rahost ostrel mss-simulator quendel-check; do
   ls "$prefix/share/man/man1/$page.1"* >/dev/null || fail "no manual page $page"
 done
 ls "$prefix/share/doc/quendel/README"* >/dev/null || fail "no README for administrators"

@@ -136,8 +136,10 @@ void CMainFrame::CreateCommands()
         auto* action = new QAction(this);
         action->setObjectName(IdText(id));
         const QString text = LoadResString(id);
-        action->setStatusTip(text.section(u'\n', 0, 0));
-        action->setToolTip(text.section(u'\n', 1, 1));
+        // The tooltip and the status text also tell the command's key.
+        const QString keyText = key.toString(QKeySequence::NativeText);
+        action->setStatusTip(TextWithShortcut(text.section(u'\n', 0, 0), keyText));
+        action->setToolTip(TextWithShortcut(text.section(u'\n', 1, 1), keyText));
         action->setText(text.section(u'\n', 1, 1));
         if (!key.isEmpty())
             action->setShortcut(key);
@@ -153,6 +155,23 @@ void CMainFrame::CreateCommands()
     m_exit = make(ID_APP_EXIT, QKeySequence(Qt::ALT | Qt::Key_X));
     // Help has nothing behind it.
     m_help->setEnabled(false);
+
+    // The page's zoom, by keys only: Ctrl+plus, Ctrl+minus, Ctrl+0.
+    auto zoom = [this](const char* name, const char16_t* text, QList<QKeySequence> keys,
+                       int steps) {
+        auto* action = new QAction(QString::fromUtf16(text), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, steps] {
+            if (m_view)
+                m_view->Zoom(steps);
+        });
+    };
+    zoom("zoomIn", u"Zvětšit",
+         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, 1);
+    zoom("zoomOut", u"Zmenšit", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, -1);
+    zoom("zoomReset", u"Původní velikost", {QKeySequence(Qt::CTRL | Qt::Key_0)}, 0);
 }
 
 void CMainFrame::CreateToolBar()

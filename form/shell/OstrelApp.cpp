@@ -1,6 +1,7 @@
 #include "form/shell/OstrelApp.h"
 
 #include "form/data/AppSettings.h"
+#include "form/shell/AssistiveTechnology.h"
 #include "form/shell/MainFrame.h"
 #include "form/shell/ResScheme.h"
 #include "form/shell/ShellRules.h"
@@ -24,6 +25,11 @@ COstrelApp::~COstrelApp()
 bool COstrelApp::InitInstance()
 {
     SetMessageBoxes(&m_boxes);
+
+    // The engine builds the pages' accessibility tree only when told, before its first page,
+    // and it is told only when a screen reader listens: the tree costs time with every change.
+    if (AssistiveTechnologyListens())
+        ExposePagesToAssistiveTechnology();
 
     m_frame = std::make_unique<CMainFrame>();
     if (!m_frame->Create()) {

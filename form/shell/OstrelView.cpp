@@ -10,6 +10,7 @@
 #include "form/shell/PageDocument.h"
 #include "form/shell/PageNames.h"
 #include "form/shell/ResScheme.h"
+#include "form/shell/ShellRules.h"
 
 #include <QAction>
 #include <QChildEvent>
@@ -230,6 +231,11 @@ void COstrelView::OnGoHome()
         main->HomeReset();
     m_history.clear();
     emit commandStateChanged();
+}
+
+void COstrelView::Zoom(int steps)
+{
+    setZoomFactor(steps == 0 ? 1.0 : NextZoomFactor(zoomFactor(), steps));
 }
 
 bool COstrelView::IsGoBackEnabled() const

@@ -51,6 +51,9 @@ public:
     void OnGoBack();
     void OnRefresh();
     void OnGoHome();
+    /// Enlarges (`steps` 1) or reduces (-1) the page by one step of the zoom scale; 0 shows it
+    /// at its own size again.
+    void Zoom(int steps);
     /// Back is enabled when the history stack is not empty or the browser can go back.
     bool IsGoBackEnabled() const;
 

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
+#include <iterator>
+
 namespace ostrel {
 
 namespace {
@@ -23,6 +25,10 @@ int LeadingNumber(QStringView text)
     }
     return value;
 }
+
+// The zoom scale of the page, the steps a browser offers.
+constexpr double kZoomFactors[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25,
+                                   1.5,  1.75, 2.0, 2.5,  3.0,  4.0, 5.0};
 
 } // namespace
 
@@ -87,6 +93,30 @@ QString ProgramCaption(const QString& programPath)
     if (name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
         name.chop(4);
     return name;
+}
+
+QString TextWithShortcut(const QString& text, const QString& key)
+{
+    return key.isEmpty() ? text : text + QStringLiteral(" (") + key + u')';
+}
+
+double NextZoomFactor(double current, int steps)
+{
+    // The factor stands between two steps or on one (within rounding); a step goes to the next
+    // one beyond it.
+    constexpr double kSame = 0.001;
+    if (steps > 0) {
+        for (const double factor : kZoomFactors) {
+            if (factor > current + kSame)
+                return factor;
+        }
+    } else if (steps < 0) {
+        for (auto it = std::rbegin(kZoomFactors); it != std::rend(kZoomFactors); ++it) {
+            if (*it < current - kSame)
+                return *it;
+        }
+    }
+    return current;
 }
 
 } // namespace ostrel

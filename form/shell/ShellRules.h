@@ -34,6 +34,14 @@ QString ProposedRequestFileName(const QDateTime& localTime);
 /// parentheses, "*.*" written as "*".
 QString QtFileFilter(const QString& pairs);
 
+/// A command's text with its key, as its tooltip and status text say it: "Zpět (Alt+Left)". The
+/// text alone when the command has no key.
+QString TextWithShortcut(const QString& text, const QString& key);
+
+/// The page's next zoom factor from `current`, one step larger (`steps` 1) or smaller (-1), on a
+/// scale from 25 % to 500 % that holds 100 %; at either end the factor stays.
+double NextZoomFactor(double current, int steps);
+
 /// The caption of the program's message boxes: the executable's file name without directory
 /// and without a trailing ".exe" (any letter case).
 QString ProgramCaption(const QString& programPath);

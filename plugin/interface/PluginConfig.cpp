@@ -2,6 +2,7 @@
 
 #include "plugin/common/Catalogue.h"
 #include "plugin/common/Log.h"
+#include "plugin/transport/TInetSettings.h"
 #include "quendel/ra_plugin.h"
 
 namespace quendel {
@@ -58,6 +59,29 @@ void ReadConfigText(const char* section, const char* key, std::string& value,
 void ReadConfigInt(const char* section, const char* key, int& value, const TProfileFile& file)
 {
     value = file.Int(section, key, value);
+}
+
+void ReadConnectionKeys(const TProfileFile& file, TInetSettings& inet)
+{
+    int useSystemSettings = 1; // asked with these defaults on every read
+    int ignoreSecurityErrors = 0;
+    ReadConfigInt("OPTIONS", "OPT_USEIEPARAMS", useSystemSettings, file);
+    ReadConfigInt("OPTIONS", "OPT_IGNORE_INETSECURITY_ERRS", ignoreSecurityErrors, file);
+
+    if (useSystemSettings == 0) {
+        ReadConfigText("HTTP", "PROXY", inet.proxy, file);
+        ReadConfigText("HTTP", "PROXYUSER", inet.proxyUser, file);
+        ReadConfigText("HTTP", "PROXYPASSWORD", inet.proxyPassword, file);
+        inet.accessType = inet.proxy.empty() ? INET_ACCESS_DIRECT : INET_ACCESS_PROXY;
+    }
+
+    ReadConfigText("HTTP", "SERVERUSER", inet.serverUser, file);
+    ReadConfigText("HTTP", "SERVERPASSWORD", inet.serverPassword, file);
+    ReadConfigInt("HTTP", "TIMEOUT", inet.timeout, file);
+    ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_MSS_URL", inet.url, file);
+    ReadConfigText("HTTP", "CAFILE", inet.caFile, file);
+
+    inet.strictSecurity = ignoreSecurityErrors == 0 ? 1 : 0;
 }
 
 int ReadPluginOptionsFile(const std::string& path, TPluginOptions& options, IHostWindow* window)

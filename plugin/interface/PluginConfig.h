@@ -11,6 +11,8 @@ class IHostWindow;
 
 namespace quendel {
 
+struct TInetSettings;
+
 /// Name of the shared configuration file beside the host's file.
 constexpr const char* SHARED_CONFIG_FILE_NAME = "corvane_base.cfg";
 /// Values longer than this are cut by the read (the INI reader's 260-byte buffer, NUL included).
@@ -34,6 +36,12 @@ void ReadConfigText(const char* section, const char* key, std::string& value,
                     const TProfileFile& file);
 /// Integer key: the file's value (decimal), `value` when the key is absent.
 void ReadConfigInt(const char* section, const char* key, int& value, const TProfileFile& file);
+
+/// Reads the connection settings of a server-backed generator from one file, in this order:
+/// OPT_USEIEPARAMS, OPT_IGNORE_INETSECURITY_ERRS; when OPT_USEIEPARAMS is 0 the proxy keys and
+/// the access type; SERVERUSER, SERVERPASSWORD, TIMEOUT, RAPLUGIN_KAVISTO_MSS_URL, CAFILE; the
+/// strict security flag.
+void ReadConnectionKeys(const TProfileFile& file, TInetSettings& inet);
 
 /// The plug-in options held by TRAPlugin (OPTIONS and GENERAL sections).
 struct TPluginOptions

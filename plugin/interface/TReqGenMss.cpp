@@ -16,25 +16,7 @@ int TReqGenMss::ReadConfig(const char* path)
 
 void TReqGenMss::ReadMssKeys(const TProfileFile& file)
 {
-    int useSystemSettings = 1; // asked with these defaults on every read
-    int ignoreSecurityErrors = 0;
-    ReadConfigInt("OPTIONS", "OPT_USEIEPARAMS", useSystemSettings, file);
-    ReadConfigInt("OPTIONS", "OPT_IGNORE_INETSECURITY_ERRS", ignoreSecurityErrors, file);
-
-    if (useSystemSettings == 0) {
-        ReadConfigText("HTTP", "PROXY", m_inet.proxy, file);
-        ReadConfigText("HTTP", "PROXYUSER", m_inet.proxyUser, file);
-        ReadConfigText("HTTP", "PROXYPASSWORD", m_inet.proxyPassword, file);
-        m_inet.accessType = m_inet.proxy.empty() ? INET_ACCESS_DIRECT : INET_ACCESS_PROXY;
-    }
-
-    ReadConfigText("HTTP", "SERVERUSER", m_inet.serverUser, file);
-    ReadConfigText("HTTP", "SERVERPASSWORD", m_inet.serverPassword, file);
-    ReadConfigInt("HTTP", "TIMEOUT", m_inet.timeout, file);
-    ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_MSS_URL", m_inet.url, file);
-    ReadConfigText("HTTP", "CAFILE", m_inet.caFile, file);
-
-    m_inet.strictSecurity = ignoreSecurityErrors == 0 ? 1 : 0;
+    ReadConnectionKeys(file, m_inet);
 
     ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_PAYPARENT", m_payParent, file);
     ReadConfigText("PLUGINS", "RAPLUGIN_KAVISTO_CERTTYPE", m_mssCertType, file);

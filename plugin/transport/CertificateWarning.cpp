@@ -87,6 +87,9 @@ void DescribeCertificate(const X509* certificate, TServerCertificateInfo& info)
     info.issuer = NameText(X509_get_issuer_name(certificate));
     info.notBefore = TimeText(X509_get0_notBefore(certificate));
     info.notAfter = TimeText(X509_get0_notAfter(certificate));
+    std::tm end{};
+    if (ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &end) == 1)
+        info.notAfterTime = static_cast<int64_t>(::timegm(&end));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     info.sha256.clear();

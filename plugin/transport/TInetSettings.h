@@ -5,6 +5,8 @@
 
 namespace quendel {
 
+class ITransferObserver;
+
 /// Access types (the values of the Windows INTERNET_OPEN_TYPE constants).
 constexpr int INET_ACCESS_PRECONFIG = 0; ///< the system's preconfigured Internet settings
 constexpr int INET_ACCESS_DIRECT = 1;    ///< direct connection
@@ -26,6 +28,9 @@ struct TInetSettings
     /// HTTP/CAFILE: PEM file of the certification authorities that the server certificate is
     /// checked against; empty uses the system's trust store.
     std::string caFile;
+    /// Told what each send of an exchange saw (not owned; null for none). Only the connection
+    /// check sets it; the plug-in's flows leave it null.
+    ITransferObserver* observer = nullptr;
 };
 
 } // namespace quendel

@@ -138,6 +138,8 @@ struct TInetTransferCallbacks
             };
             if (StartsWithNoCaseAscii(line, "WWW-Authenticate:"))
                 (t->m_pendingServerChallenge += value("WWW-Authenticate:")) += '\n';
+            else if (StartsWithNoCaseAscii(line, "Date:"))
+                t->m_facts.date = value("Date:");
             else if (StartsWithNoCaseAscii(line, "Proxy-Authenticate:"))
                 (t->m_pendingProxyChallenge += value("Proxy-Authenticate:")) += '\n';
         }
@@ -199,11 +201,11 @@ void TInetTransfer::CloseHandles()
     m_curl.reset();
 }
 
-std::string TInetTransfer::ProxyForScheme() const
+std::string ProxyForScheme(const std::string& proxy, bool secure)
 {
     // The proxy text may name one proxy for all ("host:port") or one per scheme
     // ("http=host:port https=host:port"), separated by blanks or semicolons.
-    const std::string wanted = m_secure ? "https" : "http";
+    const std::string wanted = secure ? "https" : "http";
     std::string general;
     size_t pos = 0;
     while (pos < proxy.size()) {
@@ -223,6 +225,11 @@ std::string TInetTransfer::ProxyForScheme() const
         }
     }
     return general;
+}
+
+std::string TInetTransfer::ProxyForScheme() const
+{
+    return quendel::ProxyForScheme(proxy, m_secure);
 }
 
 int TInetTransfer::Connect()
@@ -504,6 +511,7 @@ TTransferFailure TInetTransfer::Send()
     m_errorBuffer[0] = '\0';
     m_answer.clear();
     m_answerFailure = TTransferFailure();
+    m_facts = TSendFacts();
 
     m_watch.StartSend(NowMs());
     m_tlsOwner->transfer = this;
@@ -524,6 +532,9 @@ TTransferFailure TInetTransfer::Send()
         detail = m_watch.Describe(m_watch.Reached());
     if (m_aborted)
         detail = "stopped by the operator";
+
+    if (observer != nullptr)
+        TellObserver(detail);
 
     if (m_callbackFailure) {
         // A callback failed (memory ran out while the answer arrived, ...): the exchange fails
@@ -557,6 +568,24 @@ TTransferFailure TInetTransfer::Send()
     const uint32_t error = FailureError(code == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : code);
     LogDebug("TInetTransfer::SendRequest() send failed: %u (%s)", error, detail.c_str());
     return {error, detail};
+}
+
+void TInetTransfer::TellObserver(const std::string& detail)
+{
+    CURL* curl = m_curl.get();
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &m_facts.proxyStatus);
+    m_facts.failedCertificate = m_serverCertificate;
+    m_facts.clientCertificateAsked = m_clientCertAsked;
+    m_facts.clientCertificateOffered = m_clientCertOffered;
+    if (m_headersComplete) {
+        m_facts.httpStatus = m_statusSeen;
+        char* type = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+            m_facts.contentType = type;
+    } else {
+        m_facts.errorDetail = detail;
+    }
+    observer->OnSend(m_facts);
 }
 
 int TInetTransfer::SendRequest(const std::vector<char>& request, std::vector<char>& response,

@@ -51,8 +51,35 @@ struct TServerCertificateInfo
     std::string notBefore;
     std::string notAfter;
     std::string sha256; ///< fingerprint, upper-case hex pairs separated by ':'
+    int64_t notAfterTime = 0; ///< end of the validity, seconds since 1970 (UTC)
     /// OpenSSL verification errors (X509_V_ERR_*) that were not accepted.
     std::vector<int> errors;
+};
+
+/// What one send of an exchange saw, for a caller that needs more than the transfer code.
+struct TSendFacts
+{
+    long proxyStatus = 0;   ///< the proxy's answer to CONNECT; 0 without a tunnel
+    std::string tlsVersion; ///< e.g. "TLSv1.3"; empty when no handshake was completed
+    std::string tlsCipher;
+    /// The server certificate of a completed handshake (without `errors`).
+    TServerCertificateInfo peerCertificate;
+    /// The server certificate of a handshake that failed its checks, with the failed checks.
+    TServerCertificateInfo failedCertificate;
+    bool clientCertificateAsked = false;
+    bool clientCertificateOffered = false;
+    long httpStatus = 0; ///< 0 when no answer arrived
+    std::string contentType;
+    std::string date;        ///< the answer's Date header
+    std::string errorDetail; ///< why a send got no answer (libcurl's words)
+};
+
+/// Told of every send of an exchange, on the thread that runs it.
+class ITransferObserver
+{
+public:
+    virtual ~ITransferObserver() = default;
+    virtual void OnSend(const TSendFacts& facts) = 0;
 };
 
 /// A failed send as a value: the WinINet number (0: no failure) and the words of libcurl or of the
@@ -172,6 +199,8 @@ private:
     /// writable): false once the operator stopped the exchange or a limit of the watch was reached.
     bool KeepGoing(bool stirred);
     uint32_t FailureError(CURLcode code) const;
+    /// Hands what the send saw (m_facts and the handle's information) to the observer.
+    void TellObserver(const std::string& detail);
     void ApplyServerCredentials();
     void ApplyProxyCredentials();
     std::string ProxyForScheme() const;
@@ -225,6 +254,7 @@ private:
     TTransferWatch m_watch{0};
     bool m_aborted = false;
     TServerCertificateInfo m_serverCertificate;
+    TSendFacts m_facts; // for the observer
     std::set<std::string> m_acceptedCertificates;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -232,5 +262,9 @@ private:
     std::string m_answer;
     TTransferFailure m_answerFailure;
 };
+
+/// The proxy for a scheme from the PROXY text, which names one proxy for all ("host:port") or
+/// one per scheme ("http=host:port https=host:port", blanks or semicolons between).
+std::string ProxyForScheme(const std::string& proxy, bool secure);
 
 } // namespace quendel

@@ -40,6 +40,8 @@ CURLcode TInetTransferTls::PrepareContext(TInetTransfer& transfer, CURL* curl, S
     // exchanges: the callbacks find the transfer in use through the owner slot.
     SSL_CTX_set_ex_data(ctx, SslContextIndex(), t->m_tlsOwner);
     SSL_CTX_set_client_cert_cb(ctx, OnClientCertificate);
+    if (t->observer != nullptr)
+        SSL_CTX_set_info_callback(ctx, OnSslInfo);
     if (t->m_relaxed)
         return CURLE_OK;
     // The system's trust store plus the configured CA file: one store per file for the process,
@@ -120,6 +122,18 @@ int TInetTransferTls::Verify(TInetTransfer& transfer, int preverifyOk, X509_STOR
     return 1;
 }
 
+void TInetTransferTls::OnSslInfo(const SSL* ssl, int where, int ret)
+{
+    (void)ret;
+    TInetTransfer* t = TransferOf(const_cast<SSL*>(ssl));
+    if (t == nullptr || (where & SSL_CB_HANDSHAKE_DONE) == 0)
+        return;
+    t->m_facts.tlsVersion = SSL_get_version(ssl);
+    t->m_facts.tlsCipher = SSL_get_cipher_name(ssl);
+    X509Ptr peer(SSL_get1_peer_certificate(ssl));
+    DescribeCertificate(peer.get(), t->m_facts.peerCertificate);
+}
+
 int TInetTransferTls::OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey)
 {
     TInetTransfer* t = TransferOf(ssl);
@@ -136,13 +150,8 @@ int TInetTransferTls::OfferCertificate(TInetTransfer& transfer, X509** x509, EVP
     if (operatorCert == nullptr || operatorCert->CertificatePem().empty() ||
         operatorCert->PrivateKeyPem().empty())
         return 0;
-    const std::string& certPem = operatorCert->CertificatePem();
-    const std::string& keyPem = operatorCert->PrivateKeyPem();
-    BioPtr certBio(BIO_new_mem_buf(certPem.data(), static_cast<int>(certPem.size())));
-    BioPtr keyBio(BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size())));
-    X509Ptr cert(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
-    EvpPkeyPtr key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr)
-                          : nullptr);
+    X509Ptr cert = operatorCert->Certificate();
+    EvpPkeyPtr key = operatorCert->PrivateKey();
     if (!cert || !key || X509_check_private_key(cert.get(), key.get()) != 1) {
         ERR_clear_error();
         t->m_clientCertUnusable = true; // logged after the send

@@ -25,6 +25,9 @@ private:
     /// this certificate pass; any other makes the handshake fail.
     static int OnVerify(int preverifyOk, X509_STORE_CTX* store);
     static int Verify(TInetTransfer& transfer, int preverifyOk, X509_STORE_CTX* store);
+    /// Notes the protocol, cipher and server certificate of a completed handshake for the
+    /// transfer's observer.
+    static void OnSslInfo(const SSL* ssl, int where, int ret);
     /// Offers the operator's certificate, and only when the server asks for one.
     static int OnClientCertificate(SSL* ssl, X509** x509, EVP_PKEY** pkey);
     static int OfferCertificate(TInetTransfer& transfer, X509** x509, EVP_PKEY** pkey);

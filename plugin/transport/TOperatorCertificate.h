@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/OpenSslHandles.h"
+
 struct OperatorCertificate;
 
 namespace quendel {
@@ -25,6 +27,11 @@ public:
     const std::string& CertificatePem() const { return m_certificatePem; }
     /// Empty when the host gave no key.
     const std::string& PrivateKeyPem() const { return m_privateKeyPem; }
+
+    /// The certificate and the key read from their PEM texts; null when a text is empty or holds
+    /// no PEM certificate or key (an encrypted key included).
+    X509Ptr Certificate() const;
+    EvpPkeyPtr PrivateKey() const;
 
 private:
     std::string m_certificatePem;

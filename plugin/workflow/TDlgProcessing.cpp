@@ -12,6 +12,7 @@
 #include "plugin/workflow/DialogFit.h"
 #include "plugin/workflow/DialogUnits.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -242,7 +243,8 @@ void TDlgProcessing::InitDialog()
     m_userIdEdit->setAccessibleName(m_userIdLabel->text());
     m_passwordEdit->setAccessibleName(m_passwordLabel->text());
     m_requestNumberEdit->setAccessibleName(m_mssIdLabel->text());
-    m_state->setAccessibleName(QStringLiteral("state"));
+    // The busy bar shows only while the state line says that the server is being asked.
+    m_busy->setAccessibleName(Text(IDS_STATUS_CONNECTING));
 
     // Texts longer than the template's lines wrap, and the dialog grows below them; the state
     // line gets room for the longest state text at once, so the dialog does not jump later.
@@ -428,7 +430,18 @@ void TDlgProcessing::UpdateProgressLine()
 
 void TDlgProcessing::ShowStateText(const std::string& text)
 {
-    m_state->setText(FromStd(text.empty() ? m_session.StateText() : text));
+    SetStateLine(FromStd(text.empty() ? m_session.StateText() : text));
+}
+
+void TDlgProcessing::SetStateLine(const QString& text)
+{
+    if (m_state->text() == text)
+        return;
+    // The line's text is its accessible name, and the label tells a new text as a change of its
+    // name; a screen reader also hears of each new state as a change of the line's value.
+    m_state->setText(text);
+    QAccessibleValueChangeEvent valueChanged(m_state, text);
+    QAccessible::updateAccessibility(&valueChanged);
 }
 
 } // namespace quendel

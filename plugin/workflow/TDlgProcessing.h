@@ -141,6 +141,8 @@ private:
     TAfterStep Evaluate();
     /// Question 33035; Yes stops the polling and sets CancelRequested.
     bool ConfirmEndProcessing();
+    /// Shows a new text in the status line and tells assistive technology of the change.
+    void SetStateLine(const QString& text);
 
     // Settings handed over before the dialog runs.
     std::string m_oneTimePassword;

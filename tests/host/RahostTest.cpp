@@ -8,6 +8,7 @@
 #include "host/HostOptions.h"
 #include "host/HostTexts.h"
 #include "quendel/ra_plugin.h"
+#include "tests/support/AccessibleTree.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -138,6 +139,23 @@ private slots:
                               "not present\nError code: 123\n"),
                  qPrintable(log));
         QVERIFY(window.RequestView()->toPlainText().isEmpty());
+
+        // A screen reader finds a name for every showing control; the panes by what they hold.
+        QCOMPARE(testsupport::UnnamedControls(&window), QStringList());
+        struct Pane
+        {
+            QWidget* widget;
+            QAccessible::Role role;
+            const char* name;
+        };
+        for (const Pane& pane : {Pane{list, QAccessible::Tree, "Request generators"},
+                                 Pane{window.LogPane(), QAccessible::EditableText, "Log"},
+                                 Pane{window.RequestView(), QAccessible::EditableText,
+                                      "Certificate request"}}) {
+            const testsupport::AccessibleNode node = testsupport::NodeOf(pane.widget);
+            QCOMPARE(node.role, pane.role);
+            QCOMPARE(node.name, QString::fromLatin1(pane.name));
+        }
     }
 
     void windowShowsStatusLogAndTheWrittenRequest()

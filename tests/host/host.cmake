@@ -14,3 +14,11 @@ if(TARGET rahost_lib AND TARGET quendel)
     RAHOST_PROGRAM_PATH="$<TARGET_FILE:rahost>")
   add_dependencies(host_rahost quendel rahost rahost_fake_plugin)
 endif()
+
+# rahost's connection check window, against the MSS simulator.
+if(TARGET rahost_lib)
+  quendel_add_qttest(host_check_window
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/CheckWindowTest.cpp
+    LIBS rahost_lib
+    LABELS host)
+endif()

@@ -351,7 +351,7 @@ bool MssSimulator::Impl::MakeTls()
             CertificateSpec caSpec;
             caSpec.commonName = "MSS Simulator Test CA";
             caSpec.isCa = true;
-            caSpec.notAfter = std::chrono::hours(24 * 30);
+            caSpec.notAfter = std::chrono::hours(24 * 3650);
             m_ca = IssueCertificate(caSpec, nullptr, error);
             if (!m_ca.certificate) {
                 m_lastError = error;
@@ -370,9 +370,12 @@ bool MssSimulator::Impl::MakeTls()
             spec.dnsNames = {"localhost"};
             spec.ipAddresses = {"127.0.0.1", "::1"};
         }
+        spec.notAfter = std::chrono::hours(24 * 365);
         if (m_options.certificateProfile == CertificateProfile::Expired) {
             spec.notBefore = std::chrono::hours(-48);
             spec.notAfter = std::chrono::hours(-24);
+        } else if (m_options.certificateProfile == CertificateProfile::ExpiresSoon) {
+            spec.notAfter = std::chrono::hours(24 * 10);
         }
         server = IssueCertificate(spec, &m_ca, error);
         if (!server.certificate) {
@@ -724,9 +727,12 @@ bool MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
         http.method + " " + http.target + " " + (record.command.empty() ? "-" : record.command);
 
     const bool keepAlive = WantsKeepAlive(http) && !m_options.closeEveryConnection;
+    const HttpHeaders date{{"Date", HttpDate(std::chrono::system_clock::now() +
+                                             m_options.clockOffset)}};
     // A complete answer; the connection stays open when the client asked for that.
-    auto answer = [&](int status, const HttpHeaders& headers, const std::string& body) {
+    auto answer = [&](int status, HttpHeaders headers, const std::string& body) {
         Log(line + " -> " + std::to_string(status));
+        headers.insert(headers.begin(), date.begin(), date.end());
         const bool written =
             channel.Write(BuildHttpResponse(http.version, status, headers, body, keepAlive));
         if (!keepAlive || !written)
@@ -734,6 +740,12 @@ bool MssSimulator::Impl::HandleRequest(Channel& channel, HttpRequest& http)
         return keepAlive && written;
     };
     const HttpHeaders xml{{"Content-Type", "text/xml; charset=utf-8"}};
+
+    if (m_options.plainPage) {
+        return answer(200, {{"Content-Type", "text/html; charset=utf-8"}},
+                      "<!DOCTYPE html>\n<html><head><title>Welcome</title></head>"
+                      "<body><p>It works.</p></body></html>\n");
+    }
 
     if (fault) {
         switch (fault->kind) {

@@ -27,9 +27,10 @@ namespace msssim {
 /// The server certificate made at start.
 enum class CertificateProfile
 {
-    Valid,   ///< CN localhost, names localhost, 127.0.0.1 and ::1, valid from an hour ago for a day
+    Valid,   ///< CN localhost, names localhost, 127.0.0.1 and ::1, valid from an hour ago for a year
     Expired, ///< as Valid but its validity ended yesterday
     WrongName, ///< valid, but only for the name mss.invalid
+    ExpiresSoon, ///< as Valid but its validity ends in ten days
 };
 
 /// One injected fault. It hits the next `times` requests whose command matches.
@@ -114,6 +115,11 @@ struct MssSimulatorOptions
     /// A required Basic login when the user is not empty (401 otherwise).
     std::string loginUser;
     std::string loginPassword;
+    /// Added to the time in the Date header of every answer (a server whose clock is off).
+    std::chrono::seconds clockOffset{0};
+    /// Answer every request with a plain HTML page (200, text/html): a web server that is not an
+    /// MSS server.
+    bool plainPage = false;
     /// Protocol behaviour: states, pace, activated CIFs, service requests.
     ServiceSettings service;
     /// Let clients resume their TLS sessions (session cache and tickets); off: every handshake

@@ -3,6 +3,8 @@
 #include "platform/AsciiText.h"
 
 #include <cctype>
+#include <cstdio>
+#include <ctime>
 
 namespace msssim {
 
@@ -141,6 +143,22 @@ std::string BuildHttpResponse(const std::string& version, int status, const Http
     text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     text += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     text += body;
+    return text;
+}
+
+std::string HttpDate(std::chrono::system_clock::time_point time)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    // Names by hand: strftime's would follow the process's locale.
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[parts.tm_wday % 7],
+                  parts.tm_mday, months[parts.tm_mon % 12], parts.tm_year + 1900, parts.tm_hour,
+                  parts.tm_min, parts.tm_sec);
     return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/AsciiText.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,9 @@ std::string BuildHttpResponse(const std::string& version, int status, const Http
 /// True when the client asked to keep the connection open after the answer: HTTP/1.1 without
 /// "Connection: close", or HTTP/1.0 with "Connection: keep-alive".
 bool WantsKeepAlive(const HttpRequest& request);
+
+/// The time in the form of an HTTP Date header (IMF-fixdate, GMT).
+std::string HttpDate(std::chrono::system_clock::time_point time);
 
 /// Decodes standard base64; false on invalid input.
 bool DecodeBase64(std::string_view text, std::string& out);

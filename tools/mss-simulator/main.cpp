@@ -27,6 +27,10 @@ const char kUsage[] =
     "  --cert FILE --key FILE   use this server certificate and key instead of making them\n"
     "  --expired-cert           make an expired server certificate\n"
     "  --wrong-name-cert        make a server certificate for another host name\n"
+    "  --expiring-cert          make a server certificate that expires in ten days\n"
+    "  --clock-offset SECONDS   send a Date header that is off by SECONDS (may be negative)\n"
+    "  --plain-page             answer every request with a plain HTML page, as a web server\n"
+    "                           that is not an MSS server\n"
     "  --dh-params FILE         TLS 1.2 only, with finite-field Diffie-Hellman in the group of\n"
     "                           FILE (PEM DH PARAMETERS) and an RSA server key\n"
     "  --polls N                GetReqs answered in each state before the next (default 1)\n"
@@ -107,6 +111,9 @@ int main(int argc, char** argv)
         kKey,
         kExpiredCert,
         kWrongNameCert,
+        kExpiringCert,
+        kClockOffset,
+        kPlainPage,
         kDhParams,
         kPolls,
         kSeconds,
@@ -132,6 +139,9 @@ int main(int argc, char** argv)
         {"key", required_argument, nullptr, kKey},
         {"expired-cert", no_argument, nullptr, kExpiredCert},
         {"wrong-name-cert", no_argument, nullptr, kWrongNameCert},
+        {"expiring-cert", no_argument, nullptr, kExpiringCert},
+        {"clock-offset", required_argument, nullptr, kClockOffset},
+        {"plain-page", no_argument, nullptr, kPlainPage},
         {"dh-params", required_argument, nullptr, kDhParams},
         {"polls", required_argument, nullptr, kPolls},
         {"seconds", required_argument, nullptr, kSeconds},
@@ -189,6 +199,17 @@ int main(int argc, char** argv)
             break;
         case kWrongNameCert:
             options.certificateProfile = msssim::CertificateProfile::WrongName;
+            break;
+        case kExpiringCert:
+            options.certificateProfile = msssim::CertificateProfile::ExpiresSoon;
+            break;
+        case kClockOffset:
+            if (!ParseInt(optarg, -10 * 365 * 86400, 10 * 365 * 86400, number))
+                return UsageError("--clock-offset needs a number of seconds");
+            options.clockOffset = std::chrono::seconds(number);
+            break;
+        case kPlainPage:
+            options.plainPage = true;
             break;
         case kDhParams:
             options.dhParametersFile = optarg;

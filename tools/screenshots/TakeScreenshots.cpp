@@ -1,9 +1,12 @@
 // Takes the screenshots of docs/ from the real windows: the form program's data page, a failed
 // check with its message box and the summary in each language, and the plug-in's processing
-// dialog in both of its languages. Run it under an X server (scripts/screenshots.sh).
+// dialog in both of its languages, and rahost's connection check report. Run it under an X server
+// (scripts/screenshots.sh).
 //
 //   take_screenshots OUTPUT_DIR
 #include "form/data/AppSettings.h"
+#include "host/CCheckConnectionWindow.h"
+#include "host/CHostMainWindow.h"
 #include "form/shell/MainFrame.h"
 #include "form/shell/OstrelApp.h"
 #include "form/shell/OstrelView.h"
@@ -13,6 +16,7 @@
 #include "plugin/protocol/TXmlTivraAnsw.h"
 #include "plugin/ui/QtStandardTexts.h"
 #include "plugin/workflow/TDlgProcessing.h"
+#include "tools/mss-simulator/MssSimulator.h"
 #include "tools/screenshots/ShotSupport.h"
 
 #include <QApplication>
@@ -20,7 +24,9 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QFile>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -137,6 +143,45 @@ bool ShootProcessingDialog(const QString& outDir, int language, const QString& n
     return Save(ShootWindow(dialog), outDir + "/processing-" + name + ".png");
 }
 
+// rahost's connection check on a configuration for the simulator: `language` is the
+// configuration's DEF_LANGDLL_CODE; `login` makes the server demand a password that the
+// configuration lacks, so that the report shows a failed step and what to change.
+bool ShootConnectionCheck(const QString& outDir, const QString& language, bool login,
+                          const QString& name)
+{
+    msssim::MssSimulatorOptions options;
+    if (login) {
+        options.loginUser = "office";
+        options.loginPassword = "secret";
+    }
+    msssim::MssSimulator sim(options);
+    QTemporaryDir dir;
+    if (sim.Start() == 0 || !dir.isValid())
+        return false;
+    HostOptions host;
+    host.configPath = dir.filePath(QStringLiteral("rahost.cfg"));
+    QFile config(host.configPath);
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    config.write(QStringLiteral("[GENERAL]\nDEF_LANGDLL_CODE=%1\n[OPTIONS]\nOPT_USEIEPARAMS=0\n"
+                                "[HTTP]\nTIMEOUT=30\nCAFILE=%2\n[PLUGINS]\n"
+                                "RAPLUGIN_KAVISTO_MSS_URL=%3\n")
+                     .arg(language, QString::fromStdString(sim.CaCertificateFile()),
+                          QString::fromStdString(sim.Url()))
+                     .toUtf8());
+    config.close();
+    CHostMainWindow window(host);
+    window.move(10, 10);
+    window.show();
+    window.CheckConnectionAction()->trigger();
+    CCheckConnectionWindow* check = window.CheckWindow();
+    check->move(60, 60);
+    if (!WaitFor([&] { return !check->IsRunning(); }))
+        return false;
+    Settle();
+    return Save(ShootWindow(*check), outDir + "/rahost-check-" + name + ".png");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,5 +205,7 @@ int main(int argc, char** argv)
     ostrel::SetMessageBoxes(nullptr);
     ok = ShootProcessingDialog(outDir, quendel::PLUGIN_LANG_CZECH, "cs") && ok;
     ok = ShootProcessingDialog(outDir, quendel::PLUGIN_LANG_ENGLISH, "en") && ok;
+    ok = ShootConnectionCheck(outDir, QStringLiteral("CZ"), false, "cs") && ok;
+    ok = ShootConnectionCheck(outDir, QStringLiteral("EN"), true, "en") && ok;
     return ok ? 0 : 1;
 }

@@ -51,6 +51,10 @@ SOURCES = ("DATA.HTM", "SUMMARY.HTM", "COMMON.JS")
 
 PLACEHOLDER = re.compile(r"\{\{([A-Za-z0-9_.]+)\}\}")
 
+# The id of a field's example cell is the field's id with this ending (the page script builds
+# the same ids).
+HINT_SUFFIX = "_HINT"
+
 
 class SourceError(Exception):
     pass
@@ -104,22 +108,30 @@ def field_row(indent, text, where):
     if options.get("bold"):
         label = f"<b>{label}</b>"
     example = options.get("example", f"{{{{example.{field}}}}}")
+    # What assistive technology is told beside the class: whether the field is required, and
+    # which cell describes it. The page script keeps both up to date when they change.
+    aria = ' aria-required="true"' if css_class == "mandatory" else ""
+    if example:
+        aria += f' aria-describedby="{field}{HINT_SUFFIX}"'
     if "list" in options:
-        control = (f'<select id="{field}" name="{field}" class="{css_class}" style="width: 90%">'
+        control = (f'<select id="{field}" name="{field}" class="{css_class}"{aria}'
+                   f' style="width: 90%">'
                    f'<script type="text/javascript">{options["list"]}();</script></select>')
     else:
         maxlength = f' maxlength="{options["maxlength"]}"' if "maxlength" in options else ""
         control = (f'<input type="text" id="{field}" name="{field}" class="{css_class}"'
-                   f'{maxlength} style="width: 90%">')
+                   f'{maxlength}{aria} style="width: 90%">')
     row = f' id="{options["row"]}"' if "row" in options else ""
     if options.get("hidden"):
         row += ' class="hidden_item"'
+    # The example cell describes its field; a row without one gives its field no description.
+    hint = f' id="{field}{HINT_SUFFIX}"' if example else ""
 
     return [
         f"{indent}<tr{row}>",
         f'{indent}  <td class="td1"><label for="{field}">{label}</label></td>',
         f'{indent}  <td class="td2">{control}</td>',
-        f'{indent}  <td class="td3">{example}</td>',
+        f'{indent}  <td class="td3"{hint}>{example}</td>',
         f"{indent}</tr>",
     ]
 

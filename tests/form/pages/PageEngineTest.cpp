@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 namespace {
 
 // Alert texts of the three scripts.
@@ -76,6 +78,23 @@ QString Marked(const QString& id)
 }
 
 const QString kErrorColour = "rgb(255, 192, 192)";
+
+// What assistive technology is told about a control: its invalid state and the texts of the
+// elements its aria-describedby names, joined by " | " ("#missing" for an id the page lacks).
+QString Said(const QString& id)
+{
+    return QString(R"((function (e) {
+        var ids = (e.getAttribute("aria-describedby") || "").split(" ").filter(Boolean);
+        return { invalid: e.getAttribute("aria-invalid"),
+                 described: ids.map(function (i) {
+                     var d = document.getElementById(i);
+                     return d ? d.textContent : "#missing " + i;
+                 }).join(" | "),
+                 hint: document.getElementById(e.id + "_HINT") ?
+                       document.getElementById(e.id + "_HINT").textContent : "" };
+    })(document.getElementById('%1')))")
+        .arg(id);
+}
 
 QString RowName(const ScriptTexts& texts, const char* name)
 {
@@ -303,6 +322,8 @@ private slots:
 
     void checks_data();
     void checks();
+    void invalidUntilCorrected_data();
+    void invalidUntilCorrected();
     void missingElement_data();
     void missingElement();
     void goNext_data();
@@ -318,6 +339,10 @@ private slots:
 
     void structure_data();
     void structure();
+    void assistiveTechnology_data();
+    void assistiveTechnology();
+    void requiredFollowsTheClass_data();
+    void requiredFollowsTheClass();
     void texts_data();
     void texts();
     void countries_data();
@@ -430,9 +455,9 @@ void PageEngineTest::checks()
         RunJson(*m_harness, QString(R"((function () {
         %1
         var result = %2;
-        return { result: result, focus: %3, colour: %4 };
+        return { result: result, focus: %3, colour: %4, said: %5 };
     })())")
-                                .arg(SetValue(id, value), call, kFocusedId, Marked(id)))
+                                .arg(SetValue(id, value), call, kFocusedId, Marked(id), Said(id)))
             .toObject();
     QVERIFY(after.contains("result"));
     QCOMPARE(after["result"].toBool(), result);
@@ -441,7 +466,78 @@ void PageEngineTest::checks()
     QCOMPARE(after["focus"].toString() == id, focused);
     // A failing check marks its control; a passing one leaves it alone.
     QCOMPARE(after["colour"].toString(), result ? QString() : kErrorColour);
+    // A failing control is invalid for assistive technology, described by the message and its
+    // example cell; a passing one is not.
+    const QJsonObject said = after["said"].toObject();
+    const QString hint = said["hint"].toString();
+    if (result) {
+        QVERIFY(said["invalid"].isNull());
+        QCOMPARE(said["described"].toString(), hint);
+    } else {
+        QCOMPARE(said["invalid"].toString(), QString("true"));
+        QCOMPARE(said["described"].toString(), alert + " | " + hint);
+    }
     QVERIFY(m_harness->Page().m_handOvers.isEmpty());
+}
+
+void PageEngineTest::invalidUntilCorrected_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("wrong");
+    QTest::addColumn<QString>("stillWrong");
+    QTest::addColumn<QString>("right");
+
+    for (const ScriptTexts& t : kTexts) {
+        auto row = [&](const char* name, const char* id, const QString& wrong,
+                       const QString& stillWrong, const QString& right) {
+            QTest::newRow(qPrintable(RowName(t, name)))
+                << t.lang << QString(id) << wrong << stillWrong << right;
+        };
+        row("empty mandatory field", "RA_SURNAME", "", "   ", "Novák");
+        row("wrong e-mail", "RA_ANS_EMAIL", "x y@z", "x y@z.cz", "x@z.cz");
+        row("short password", "RA_REVOKE_PASSWD", "abc", "abc-1", "abc1");
+        row("wrong phone", "RA_PHONE", "+4", "+42060112345", "+420601123456");
+        row("wrong CIF", "RA_IPPID", "12", "12-456", "123456");
+    }
+}
+
+void PageEngineTest::invalidUntilCorrected()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, id);
+    QFETCH(QString, wrong);
+    QFETCH(QString, stillWrong);
+    QFETCH(QString, right);
+
+    QVERIFY(FreshData(lang));
+    QVERIFY(m_harness->Run(kFillValid + SetValue(id, wrong) + "GoNext(); true;"));
+    QVERIFY(m_harness->Settled());
+    QCOMPARE(m_harness->Page().m_alerts.size(), 1);
+    const QString message = m_harness->Page().m_alerts.first();
+    const auto said = [&] { return RunJson(*m_harness, Said(id)).toObject(); };
+    QCOMPARE(said()["invalid"].toString(), QString("true"));
+
+    // Typing as the operator does: each change of the value is an input event.
+    const auto type = [&](const QString& value) {
+        return m_harness->Run(SetValue(id, value) + QString("document.getElementById('%1')"
+                                                            ".dispatchEvent(new Event('input', "
+                                                            "{bubbles: true})); true;")
+                                                        .arg(id));
+    };
+    QVERIFY(type(stillWrong));
+    QCOMPARE(said()["invalid"].toString(), QString("true"));
+    QCOMPARE(said()["described"].toString(), message + " | " + said()["hint"].toString());
+
+    QVERIFY(type(right));
+    const QJsonObject corrected = said();
+    QVERIFY(corrected["invalid"].isNull());
+    QCOMPARE(corrected["described"].toString(), corrected["hint"].toString());
+    QCOMPARE(m_harness->RunText(QString("document.querySelectorAll('#%1_MESSAGE').length").arg(id)),
+             QString("0"));
+    // The colour is the page's own and stays until the checks run again.
+    QCOMPARE(m_harness->RunText(Marked(id)), kErrorColour);
+    QCOMPARE(m_harness->Page().m_alerts.size(), 1);
 }
 
 void PageEngineTest::missingElement_data()
@@ -927,9 +1023,8 @@ void PageEngineTest::structure()
                  texts.clientLanguages);
     }
 
-    // Page-level contract: UTF-8 decoded, empty title, the continue button, the scripts loaded.
+    // Page-level contract: UTF-8 decoded, the continue button, the scripts loaded.
     QCOMPARE(m_harness->RunText("document.characterSet"), QString("UTF-8"));
-    QCOMPARE(m_harness->RunText("document.title"), QString());
     QCOMPARE(m_harness->RunText("document.querySelectorAll('table.table_button input."
                                 "my_button[type=button]').length"),
              QString("1"));
@@ -1066,6 +1161,93 @@ void PageEngineTest::styleAndImages()
                 ->RunText("getComputedStyle(document.querySelector('input.my_button'))"
                           ".backgroundImage")
                 .contains("bck_button.gif"));
+}
+
+void PageEngineTest::assistiveTechnology_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("title");
+    for (const PageTexts& t : kPages) {
+        QTest::newRow(qPrintable("data_" + t.lang)) << "data_" + t.lang + ".htm" << t.lang << t.title;
+        QTest::newRow(qPrintable("summary_" + t.lang))
+            << "summary_" + t.lang + ".htm" << t.lang << t.summaryTitle;
+    }
+}
+
+void PageEngineTest::assistiveTechnology()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, lang);
+    QFETCH(QString, title);
+    QVERIFY(m_harness->Load(page));
+
+    // The language of the page, its title (the header strip's text) as the document's title and
+    // its one level-1 heading, the body area as the main landmark, the strip as the banner.
+    QCOMPARE(m_harness->RunText("document.documentElement.lang"), lang);
+    QCOMPARE(m_harness->RunText("document.title"), title);
+    QCOMPARE(ToStringList(RunJson(*m_harness, R"(Array.prototype.map.call(
+                 document.querySelectorAll("[role=heading], h1, h2, h3, h4, h5, h6"),
+                 function (e) { return e.id + " " + e.getAttribute("aria-level") + " " +
+                                       e.textContent; }))")),
+             QStringList{"divTitle 1 " + title});
+    QCOMPARE(ToStringList(RunJson(*m_harness, R"(Array.prototype.map.call(
+                 document.querySelectorAll("[role=main], main, [role=banner], header"),
+                 function (e) { return e.id + " " + e.getAttribute("role"); }))")),
+             (QStringList{"divHeader banner", "divBodyData main"}));
+    if (!page.startsWith("data_"))
+        return;
+
+    // Every field: required exactly where its class says mandatory, described by its example
+    // cell where it has one, invalid nowhere yet.
+    const QJsonArray fields = RunJson(*m_harness, R"(Array.prototype.map.call(
+        document.querySelectorAll("input[type=text], select"), function (e) {
+            return { id: e.id, required: e.getAttribute("aria-required"),
+                     invalid: e.getAttribute("aria-invalid"),
+                     describedBy: e.getAttribute("aria-describedby"),
+                     hint: !!document.getElementById(e.id + "_HINT") }; }))")
+                                  .toArray();
+    QCOMPARE(fields.size(), int(std::size(kFields)));
+    for (const QJsonValue& value : fields) {
+        const QJsonObject field = value.toObject();
+        const QString id = field["id"].toString();
+        const auto spec = std::find_if(std::begin(kFields), std::end(kFields),
+                                       [&](const FieldSpec& f) { return id == f.id; });
+        QVERIFY2(spec != std::end(kFields), qPrintable(id));
+        const bool mandatory = QString(spec->className) == "mandatory";
+        QCOMPARE(field["required"].toString(), mandatory ? QString("true") : QString());
+        QVERIFY2(field["invalid"].isNull(), qPrintable(id));
+        // The hidden second and third rows have no example cell.
+        const bool hidden = QStringList{"RA_ORG_UNIT1", "RA_ORG_UNIT2", "RA_JOBTITLE1",
+                                        "RA_JOBTITLE2"}
+                                .contains(id);
+        QCOMPARE(field["hint"].toBool(), !hidden);
+        QCOMPARE(field["describedBy"].toString(), hidden ? QString() : id + "_HINT");
+    }
+    // The phone number's hint says it is written in international form.
+    QVERIFY(!RunJson(*m_harness, Said("RA_PHONE")).toObject()["described"].toString().isEmpty());
+}
+
+void PageEngineTest::requiredFollowsTheClass_data()
+{
+    structure_data();
+}
+
+void PageEngineTest::requiredFollowsTheClass()
+{
+    QFETCH(QString, lang);
+    QVERIFY(FreshData(lang));
+    // The program writes class names as whole attributes after the page has loaded.
+    QVERIFY(m_harness->Run(R"(
+        document.getElementById("RA_TITLE1").setAttribute("class", "mandatory");
+        document.getElementById("RA_SURNAME").setAttribute("class", "optional");
+        document.getElementById("RA_COUNTRY").setAttribute("class", "optional");
+        document.getElementById("RA_O").setAttribute("class", "optional hidden_item"); true;)"));
+    QCOMPARE(ToStringList(RunJson(*m_harness, R"(["RA_TITLE1", "RA_SURNAME", "RA_COUNTRY", "RA_O",
+        "RA_NAME"].map(function (id) {
+            return id + " " + document.getElementById(id).getAttribute("aria-required"); }))")),
+             (QStringList{"RA_TITLE1 true", "RA_SURNAME null", "RA_COUNTRY null", "RA_O null",
+                          "RA_NAME true"}));
 }
 
 void PageEngineTest::summary_data()

@@ -8,6 +8,7 @@
 #include "form/model/DataRequest.h"
 #include "form/res/LangString.h"
 #include "form/res/StringTable.h"
+#include "form/shell/AssistiveTechnology.h"
 #include "form/shell/BusyWindow.h"
 #include "form/shell/MainFrame.h"
 #include "form/shell/OstrelApp.h"
@@ -59,6 +60,7 @@ private slots:
     void qtTextsInTheOperatorsLanguage();
     void windowsPaintedBeforeTheStartOfWork();
     void lockKeysFromTheXServer();
+    void assistiveTechnologySwitchesThePagesOn();
 
 private:
     // Creates the frame the way start-up does and runs the start of work.
@@ -133,6 +135,11 @@ void FrameTest::startUpShowsTheDataPageOfTheDefinitionFile()
     QCOMPARE(
         RunJs(page, QStringLiteral("document.getElementById('RA_SURNAME').className")).toString(),
         QStringLiteral("optional"));
+    // No longer required for a screen reader either.
+    QCOMPARE(RunJs(page, QStringLiteral("String(document.getElementById('RA_SURNAME')"
+                                        ".getAttribute('aria-required'))"))
+                 .toString(),
+             QStringLiteral("null"));
 
     // The busy window has gone and the wait cursor with it.
     QVERIFY(frame->BusyWindow());
@@ -201,12 +208,16 @@ void FrameTest::commandsToolbarAndStatusBar()
         const char16_t* tip;
         QKeySequence key;
     };
+    // The tooltip and the status text tell the key too.
     const Expected expected[] = {
-        {ID_GO_BACK, u"Přejít o jednu stránku zpět", u"Zpět", QKeySequence(Qt::ALT | Qt::Key_Left)},
-        {ID_REFRESH, u"Obnovit zobrazenou stránku", u"Obnovit", QKeySequence(Qt::Key_F5)},
-        {ID_GO_HOME, u"Úvodní stránka", u"Úvodní stránka", QKeySequence(Qt::ALT | Qt::Key_Home)},
-        {ID_HELP, u"Nápověda", u"Nápověda", QKeySequence(Qt::Key_F1)},
-        {ID_APP_EXIT, u"Ukončit aplikaci", u"Konec", QKeySequence(Qt::ALT | Qt::Key_X)},
+        {ID_GO_BACK, u"Přejít o jednu stránku zpět (Alt+Left)", u"Zpět (Alt+Left)",
+         QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {ID_REFRESH, u"Obnovit zobrazenou stránku (F5)", u"Obnovit (F5)", QKeySequence(Qt::Key_F5)},
+        {ID_GO_HOME, u"Úvodní stránka (Alt+Home)", u"Úvodní stránka (Alt+Home)",
+         QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {ID_HELP, u"Nápověda (F1)", u"Nápověda (F1)", QKeySequence(Qt::Key_F1)},
+        {ID_APP_EXIT, u"Ukončit aplikaci (Alt+X)", u"Konec (Alt+X)",
+         QKeySequence(Qt::ALT | Qt::Key_X)},
     };
     for (const Expected& e : expected) {
         const QAction* action = m_frame->CommandAction(e.id);
@@ -285,6 +296,25 @@ void FrameTest::accelerators()
     QVERIFY(complete.wait(30000));
     QVERIFY(view->LocationUrl().endsWith(QStringLiteral("/data_cs.htm")));
     QVERIFY(view->HistoryStack().empty());
+
+    // Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page, also while the caret is in a field; the
+    // zoom stays when another page loads.
+    QCOMPARE(view->zoomFactor(), 1.0);
+    QTest::keyClick(view->focusProxy(), Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(view->zoomFactor(), 1.1);
+    QTest::keyClick(view->focusProxy(), Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(view->zoomFactor(), 1.25);
+    complete.clear();
+    QTest::keyClick(m_frame.get(), Qt::Key_F5);
+    QVERIFY(complete.wait(30000));
+    QCOMPARE(view->zoomFactor(), 1.25);
+    QTRY_COMPARE(RunJs(view->page(), QStringLiteral("window.devicePixelRatio")).toDouble(), 1.25);
+    QTest::keyClick(view->focusProxy(), Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(view->focusProxy(), Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(view->focusProxy(), Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(view->zoomFactor(), 0.9);
+    QTest::keyClick(view->focusProxy(), Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(view->zoomFactor(), 1.0);
 
     // F1 does nothing; Alt+X closes.
     QTest::keyClick(m_frame.get(), Qt::Key_F1);
@@ -502,6 +532,31 @@ void FrameTest::lockKeysFromTheXServer()
     QCOMPARE(m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("59138"))->text(),
              QStringLiteral("NUM"));
     QVERIFY(SetX11LockKeys(false, false));
+}
+
+void FrameTest::assistiveTechnologySwitchesThePagesOn()
+{
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray address = qgetenv("AT_SPI_BUS_ADDRESS");
+    // An accessibility bus given to the program is a sign that a screen reader listens.
+    qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/at-spi-bus");
+    QVERIFY(AssistiveTechnologyListens());
+
+    // The engine's switch joins the switches given, once.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    ExposePagesToAssistiveTechnology();
+    ExposePagesToAssistiveTechnology();
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+             QByteArray("--disable-gpu --no-sandbox --force-renderer-accessibility"));
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    ExposePagesToAssistiveTechnology();
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--force-renderer-accessibility"));
+
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    if (address.isNull())
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+    else
+        qputenv("AT_SPI_BUS_ADDRESS", address);
 }
 
 int main(int argc, char** argv)

@@ -121,6 +121,33 @@ TEST(ShellRules, TitleProposalFilterCaption)
     EXPECT_EQ(S(ProgramCaption(QStringLiteral("C:/Apps/Ostrel.EXE"))), "Ostrel");
 }
 
+TEST(ShellRules, CommandTextWithItsKey)
+{
+    EXPECT_EQ(S(TextWithShortcut(QStringLiteral("Zpět"), QStringLiteral("Alt+Left"))),
+              "Zpět (Alt+Left)");
+    EXPECT_EQ(S(TextWithShortcut(QStringLiteral("Zpět"), QString())), "Zpět");
+}
+
+TEST(ShellRules, ZoomSteps)
+{
+    struct Step
+    {
+        double current;
+        int steps;
+        double next;
+    };
+    const Step table[] = {
+        {1.0, 1, 1.1},   {1.0, -1, 0.9},  {1.1, -1, 1.0},  {0.9, 1, 1.0},
+        // Between two steps, or off by rounding: to the next step beyond.
+        {1.05, 1, 1.1},  {1.05, -1, 1.0}, {1.0999, 1, 1.25}, {0.3333, 1, 0.5},
+        // The ends stay.
+        {5.0, 1, 5.0},   {0.25, -1, 0.25}, {2.0, 0, 2.0},
+    };
+    for (const Step& step : table)
+        EXPECT_DOUBLE_EQ(NextZoomFactor(step.current, step.steps), step.next)
+            << step.current << " by " << step.steps;
+}
+
 struct ClassCase
 {
     const char* name;

@@ -2,9 +2,10 @@
 // the end states, the questions after a failed GetReq, the cancel question, the lock that keeps a
 // tick from sending a second GetReq while a question is open, what Esc, closing and Cancel
 // activation do while a GetReq is on its way, the busy indicator and the progress line (on a fake
-// clock), and the period rules. The server is a scripted stand-in; the timer is driven by calling
+// clock), what assistive technology finds in the dialog, and the period rules. The server is a scripted stand-in; the timer is driven by calling
 // the tick directly, except in the one test that lets the real timer fire once.
 #include "ScriptedBoxes.h"
+#include "tests/support/AccessibleTree.h"
 #include "plugin/workflow/TDlgProcessing.h"
 
 #include "plugin/common/Catalogue.h"
@@ -94,6 +95,44 @@ struct TFakeClock
         return [this] { return now; };
     }
     void Advance(int seconds) { now = now.addSecs(seconds); }
+};
+
+/// Records the accessibility events that a screen reader's bridge would be sent (in its place).
+class TAccessibleEvents
+{
+public:
+    TAccessibleEvents()
+    {
+        s_current = this;
+        m_previous = QAccessible::installUpdateHandler(&Record);
+    }
+    ~TAccessibleEvents()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        s_current = nullptr;
+    }
+    /// The events about `object`, by type.
+    QList<QAccessible::Event> About(const QObject* object) const
+    {
+        QList<QAccessible::Event> types;
+        for (const auto& [type, target] : m_events) {
+            if (target == object)
+                types << type;
+        }
+        return types;
+    }
+    void Clear() { m_events.clear(); }
+
+private:
+    static void Record(QAccessibleEvent* event)
+    {
+        if (s_current)
+            s_current->m_events.append({event->type(), event->object()});
+    }
+
+    static inline TAccessibleEvents* s_current = nullptr;
+    QAccessible::UpdateHandler m_previous = nullptr;
+    QList<QPair<QAccessible::Event, QObject*>> m_events;
 };
 
 /// Records the texts a label paints.
@@ -537,6 +576,83 @@ private slots:
                  qPrintable(paintedAtCall.join(QLatin1Char('|'))));
         QVERIFY(busyAtCall);
         QVERIFY(!busy->isVisible());
+    }
+
+    void assistiveTechnology_data()
+    {
+        QTest::addColumn<bool>("reactivation");
+        QTest::newRow("activation") << false;
+        QTest::newRow("reactivation") << true;
+    }
+
+    void assistiveTechnology()
+    {
+        QFETCH(bool, reactivation);
+        using testsupport::NodeOf;
+        using testsupport::UnnamedControls;
+        TFakeServer server({State("STATE_SREQUIREMENT_WAIT_FOR_PUBLIC_KEY")});
+        TDlgProcessing dialog;
+        if (reactivation)
+            StartReactivation(dialog, server);
+        else
+            StartActivation(dialog, server);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        // Every showing control is named; the codes and the request number by their labels.
+        QCOMPARE(UnnamedControls(&dialog), QStringList());
+        const QStringList codes = reactivation ? QStringList{"3020", "-1"}
+                                               : QStringList{"3012", "3010", "3013", "3011",
+                                                             "3020", "-1"};
+        for (qsizetype i = 0; i < codes.size(); i += 2) {
+            const testsupport::AccessibleNode code = NodeOf(Control(dialog, qPrintable(codes[i])));
+            QCOMPARE(code.role, QAccessible::EditableText);
+            QCOMPARE(code.name, ControlText(dialog, qPrintable(codes[i + 1])));
+        }
+
+        // The status line is named by what it shows, also while the server is being asked,
+        // when the busy bar shows and is named too.
+        QWidget* line = Control(dialog, "3015");
+        QCOMPARE(NodeOf(line).role, QAccessible::StaticText);
+        QCOMPARE(NodeOf(line).name, ControlText(dialog, "3015"));
+        QStringList unnamedDuringExchange{"no exchange"};
+        QString nameDuringExchange;
+        server.during = [&] {
+            unnamedDuringExchange = UnnamedControls(&dialog);
+            nameDuringExchange = NodeOf(line).name;
+        };
+        dialog.GetReq();
+        QCOMPARE(nameDuringExchange, QStringLiteral("Probíhá spojení s MSS serverem..."));
+        QCOMPARE(unnamedDuringExchange, QStringList());
+        if (!reactivation)
+            QCOMPARE(NodeOf(line).name,
+                     QStringLiteral("čeká se na vygenerování klíčů a zaslání veřejného klíče ..."));
+    }
+
+    void stateChangesAreTold()
+    {
+        // Qt sends accessibility events only while its accessibility is on: with its bridge to
+        // the accessibility bus connected, as workflow_processing_dialog_x11 runs this.
+        if (qEnvironmentVariableIsEmpty("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+            QSKIP("needs Qt's accessibility on: see workflow_processing_dialog_x11");
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 30000);
+        TAccessibleEvents events;
+        TFakeServer server({State("STATE_SREQUIREMENT_WAIT_FOR_PUBLIC_KEY"),
+                            State("STATE_SREQUIREMENT_WAIT_FOR_CERT")});
+        TDlgProcessing dialog;
+        StartActivation(dialog, server);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget* line = Control(dialog, "3015");
+        for (const char* expected : {"čeká se na vygenerování klíčů a zaslání veřejného klíče ...",
+                                     "žádost je již odslána na CA a čeká na dohrání certifikátu "
+                                     "na MSS ..."}) {
+            events.Clear();
+            dialog.GetReq();
+            QCOMPARE(testsupport::NodeOf(line).name, QString::fromUtf8(expected));
+            // The exchange's text and then the state's: two changes, each told once.
+            const QList<QAccessible::Event> told = events.About(line);
+            QCOMPARE(told.count(QAccessible::NameChanged), 2);
+            QCOMPARE(told.count(QAccessible::ValueChanged), 2);
+        }
     }
 
     void endingDuringAnExchange_data()

@@ -2,6 +2,7 @@
 // OK check that refuses blank input and strips surrounding white space.
 #include "plugin/common/Catalogue.h"
 #include "plugin/workflow/TDlgRequestNumber.h"
+#include "tests/support/AccessibleTree.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,15 @@ private slots:
         QCOMPARE(cancelButton->text(), cancel);
         QCOMPARE(okButton->text(), QStringLiteral("OK")); // the template's own text
         QCOMPARE(edit->accessibleName(), prompt);
+
+        // What a screen reader finds: the field named by the prompt, every control named.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const testsupport::AccessibleNode field = testsupport::NodeOf(edit);
+        QCOMPARE(field.role, QAccessible::EditableText);
+        QCOMPARE(field.name, prompt);
+        QCOMPARE(testsupport::NodeOf(&dialog).name, title);
+        QCOMPARE(testsupport::UnnamedControls(&dialog), QStringList());
     }
 
     void okButton_data()

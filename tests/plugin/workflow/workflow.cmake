@@ -51,3 +51,23 @@ quendel_add_gtest(workflow_polling_session
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PollingSessionTest.cpp
   LIBS quendel_core
   LABELS workflow)
+
+# What the processing dialog tells a screen reader needs Qt's accessibility on: an X server, a
+# private session bus with the accessibility bus started on it (dbus-send asks for its address),
+# and Qt told to connect to it.
+find_program(XVFB_RUN xvfb-run)
+find_program(DBUS_RUN_SESSION dbus-run-session)
+find_program(DBUS_SEND dbus-send)
+if(XVFB_RUN AND DBUS_RUN_SESSION AND DBUS_SEND)
+  add_test(NAME workflow_processing_dialog_x11
+    COMMAND ${XVFB_RUN} -a ${DBUS_RUN_SESSION} -- sh -c
+            "\"$1\" --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null && exec \"$2\" stateChangesAreTold"
+            sh ${DBUS_SEND} $<TARGET_FILE:workflow_processing_dialog>
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_tests_properties(workflow_processing_dialog_x11 PROPERTIES
+    LABELS "gui;workflow;x11" TIMEOUT 300
+    ENVIRONMENT "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1;${QUENDEL_X11_TEST_ENV}")
+else()
+  message(WARNING "xvfb-run, dbus-run-session or dbus-send is missing: "
+                  "workflow_processing_dialog_x11 is not run")
+endif()

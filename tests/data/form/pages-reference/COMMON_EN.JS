@@ -24,9 +24,11 @@ function SetFocus(id)
 }
 
 // Marks a failing control with the error colour and, when asked, focuses it unless it is
-// hidden by its own style or disabled. A control marked by an earlier check loses its mark: the
-// message speaks of the one control in red.
-function MarkError(element, focus)
+// hidden by its own style or disabled. A control marked by an earlier check loses its colour:
+// the message speaks of the one control in red. For assistive technology the control is said
+// to be invalid, with the message and its example cell as its description, until `problem`
+// finds nothing more in its value (see Recheck).
+function MarkError(element, focus, message, problem)
 {
     var controls = document.querySelectorAll("input, select, textarea");
     for (var i = 0; i < controls.length; i++) {
@@ -34,9 +36,85 @@ function MarkError(element, focus)
             controls[i].style.backgroundColor = "";
     }
     element.style.backgroundColor = ERROR_COLOUR;
+    MarkInvalid(element, message, problem);
     if (focus && element.style.display != "none" && !element.disabled)
         element.focus();
 }
+
+// Ids that tie a control to its texts: its example cell (written with the page) and the
+// message of its failed check (added here, not shown: the message box shows it).
+var HINT_SUFFIX = "_HINT";
+var MESSAGE_SUFFIX = "_MESSAGE";
+
+// The checks of the controls now said to be invalid, by id.
+var g_problems = {};
+
+// Points the control's description at its message (while it is invalid) and its example cell.
+function Describe(element, withMessage)
+{
+    var ids = [];
+    if (withMessage)
+        ids.push(element.id + MESSAGE_SUFFIX);
+    if (document.getElementById(element.id + HINT_SUFFIX))
+        ids.push(element.id + HINT_SUFFIX);
+    if (ids.length > 0)
+        element.setAttribute("aria-describedby", ids.join(" "));
+    else
+        element.removeAttribute("aria-describedby");
+}
+
+function MarkInvalid(element, message, problem)
+{
+    var note = document.getElementById(element.id + MESSAGE_SUFFIX);
+    if (!note) {
+        note = document.createElement("span");
+        note.id = element.id + MESSAGE_SUFFIX;
+        note.hidden = true;
+        element.parentNode.appendChild(note);
+    }
+    note.textContent = message;
+    g_problems[element.id] = problem;
+    element.setAttribute("aria-invalid", "true");
+    Describe(element, true);
+}
+
+// Runs the check that found a control invalid again; once it finds nothing, the control is no
+// longer said to be invalid. Its colour stays until the checks run again.
+function Recheck(element)
+{
+    var problem = g_problems[element.id];
+    if (!problem || problem(element.value) != "")
+        return;
+    delete g_problems[element.id];
+    element.removeAttribute("aria-invalid");
+    Describe(element, false);
+    var note = document.getElementById(element.id + MESSAGE_SUFFIX);
+    if (note)
+        note.parentNode.removeChild(note);
+}
+
+// Typing into an invalid control ends its invalid state as soon as its value passes.
+document.addEventListener("input", function (event) { Recheck(event.target); });
+document.addEventListener("change", function (event) { Recheck(event.target); });
+
+// A control is said to be required exactly while its class says "mandatory": the program
+// switches the class words after loading the page.
+function SyncRequired(element)
+{
+    if (element.className.indexOf("mandatory") != -1)
+        element.setAttribute("aria-required", "true");
+    else
+        element.removeAttribute("aria-required");
+}
+
+new MutationObserver(function (records) {
+    for (var i = 0; i < records.length; i++) {
+        var element = records[i].target;
+        if (element.nodeName == "INPUT" || element.nodeName == "SELECT" ||
+            element.nodeName == "TEXTAREA")
+            SyncRequired(element);
+    }
+}).observe(document.documentElement, {subtree: true, attributes: true, attributeFilter: ["class"]});
 
 // Shows the message of a failed check once the page has painted what the check marked: while a
 // message box is open the page cannot paint, and the box would speak of a control that is not
@@ -65,6 +143,12 @@ function IsBlank(value)
     return value.trim() == "";
 }
 
+// The message for an empty mandatory value, or "" when there is a value.
+function MandatoryProblem(value)
+{
+    return IsBlank(value) ? MSG_MANDATORY : "";
+}
+
 // Walks the elements with this tag name in document order and fails at the first text control
 // whose class says "mandatory" and whose value is empty or blank. Controls passed on the way get
 // their error colour cleared, so that the colour of their class shows again. No character check
@@ -78,11 +162,12 @@ function TestValues(tagName, checkCharacters)
         if (type != "text" && type != "textarea" && type != "password")
             continue;
         if (element.className.indexOf("mandatory") != -1 && IsBlank(element.value)) {
-            MarkError(element, true);
+            MarkError(element, true, MSG_MANDATORY, MandatoryProblem);
             ShowMessage(MSG_MANDATORY);
             return false;
         }
         element.style.backgroundColor = "";
+        Recheck(element);
     }
     return true;
 }
@@ -117,9 +202,11 @@ function CheckControl(id, internal, focus, problem)
         return false;
     }
     var message = problem(element.value);
-    if (message == "")
+    if (message == "") {
+        Recheck(element);
         return true;
-    MarkError(element, focus);
+    }
+    MarkError(element, focus, message, problem);
     ShowMessage(message);
     return false;
 }

@@ -403,6 +403,8 @@ int main(int argc, char** argv)
         std::string marker;
     };
     std::vector<std::string> ostrelEnv = x11;
+    // ostrel keeps its diagnostics off stderr unless asked; its ready line is one of them.
+    ostrelEnv.push_back("OSTREL_DEBUG=1");
     ostrelEnv.push_back("QT_LOGGING_RULES=ostrel.view.info=true");
     // The default view is started as the engine needs it here: without the sandbox under the
     // super-user, which ostrel's own set-up also does.

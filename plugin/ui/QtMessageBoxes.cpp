@@ -19,7 +19,7 @@ namespace quendel {
 
 namespace {
 
-// Texts of the credentials dialog, which the system's own dialog used to supply.
+// Texts of the credentials dialog in the plug-in's two languages (Czech, English).
 struct TCredentialTexts
 {
     const char* serverTitle;

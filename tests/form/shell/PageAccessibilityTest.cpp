@@ -59,14 +59,14 @@ QStringList AxeViolations(QWebEnginePage* page, const QByteArray& axe, bool& ok)
         true)"));
     QString json;
     // A bound on a freeze, not on speed: axe takes a few seconds on the data page.
-    QTest::qWaitFor(
+    const bool answered = QTest::qWaitFor(
         [&] {
             json = RunIsolated(page, QStringLiteral("window.__axeResult")).toString();
             return !json.isEmpty();
         },
         120000);
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
-    if (!document.isArray()) {
+    if (!answered || !document.isArray()) {
         qWarning("axe gave no result: %s", qPrintable(json));
         return {};
     }

@@ -899,8 +899,9 @@ TEST_F(TransferTest, CaFileThatIsNoReadableCaFileFailsAtOnceNamingTheSetting)
         const Outcome outcome = Exchange(settings);
         EXPECT_EQ(outcome.code, row.code);
         EXPECT_THAT(outcome.error, HasSubstr("CAFILE '" + settings.caFile + "' " + row.problem));
-        if (row.beforeConnecting)
+        if (row.beforeConnecting) {
             EXPECT_EQ(m_sim->ConnectionCount(), connections);
+        }
         EXPECT_TRUE(m_sim->Requests().empty()) << "nothing was sent";
     }
 }

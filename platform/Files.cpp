@@ -111,7 +111,9 @@ bool FileSizeOf(const std::string& path, uint64_t& size)
     struct stat info
     {
     };
-    const TFileDescriptor fd(OpenRegularFile(path, O_RDONLY, ERROR_ACCESS_DENIED, info));
+    // Non-blocking: opening a FIFO for reading would wait for a writer that may never come.
+    const TFileDescriptor fd(
+        OpenRegularFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, ERROR_ACCESS_DENIED, info));
     if (fd.Get() < 0) {
         return false;
     }

@@ -96,6 +96,11 @@ TEST_F(FilesTest, SizeExistenceAndRemoval)
     EXPECT_TRUE(PathExists(m_dir.string()));
 
     EXPECT_FALSE(FileSizeOf(m_dir.string(), size)); // a directory has no file size
+    // A FIFO has no size either, and asking must not wait for a writer.
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(FileSizeOf(fifo.string(), size));
+    EXPECT_EQ(LastPlatformError(), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(RemoveFile(file.string()));
     EXPECT_FALSE(PathExists(file.string()));
     EXPECT_FALSE(FileSizeOf(file.string(), size));

@@ -36,8 +36,11 @@
 //
 // Threads. Every call is made on the thread that runs the QApplication, one call at a time. A
 // generate call runs modal dialogs, so the host's event loop keeps running inside it: nothing
-// that loop runs may call the plug-in until the generate call has returned. The plug-in calls
-// IHostWindow::SendMessage on that same thread, inside the host's call.
+// that loop runs may call the plug-in until the generate call has returned. A call that comes in
+// all the same is refused, not run: OP_INIT, OP_TERM, OP_GET_INFO, OP_GENERATE, OP_VIRTUAL_INIT
+// and OP_VIRTUAL_GENERATE return -1 at once (and log why); OP_GET_NAME, OP_VIRTUAL_GET_INFO and
+// OP_VIRTUAL_GET_NAME only read and are answered. The plug-in calls IHostWindow::SendMessage on
+// that same thread, inside the host's call.
 //
 // Exceptions. Nothing is thrown across the entry points: whatever fails inside the plug-in
 // becomes a return value (a failed generation also shows the operator its error box). The host's

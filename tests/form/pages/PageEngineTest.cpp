@@ -3,6 +3,7 @@
 // class, the Enter key, the hand-over to the program, and the structure the program relies on
 // (ids, control kinds, maxlength, classes, option lists, placeholder, button).
 #include "tests/form/pages/PageHarness.h"
+#include "tests/support/EngineWait.h"
 
 #include <QApplication>
 #include <QColor>
@@ -729,18 +730,19 @@ void PageEngineTest::enterKey()
     QVERIFY(FreshData(lang));
     QVERIFY(m_harness->Run(kFillValid + setup));
     QVERIFY(m_harness->Run("document.getElementById('" + focusId + "').focus();"));
-    QTRY_COMPARE(m_harness->RunText(kFocusedId), focusId);
+    QTRY_COMPARE_WITH_TIMEOUT(m_harness->RunText(kFocusedId), focusId,
+                              testsupport::ENGINE_ANSWER_MS);
     QWidget* target = m_harness->View().focusProxy();
     QVERIFY(target);
 
     RecordingPage& page = m_harness->Page();
     QTest::keyClick(target, Qt::Key_Return);
     if (alert.isEmpty()) {
-        QTRY_COMPARE(page.m_handOvers.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(page.m_handOvers.size(), 1, testsupport::ENGINE_ANSWER_MS);
         QVERIFY(page.m_handOvers.first().toString().endsWith("/URL_DATACHECK"));
         QVERIFY(page.m_alerts.isEmpty());
     } else {
-        QTRY_COMPARE(page.m_alerts, QStringList{alert});
+        QTRY_COMPARE_WITH_TIMEOUT(page.m_alerts, QStringList{alert}, testsupport::ENGINE_ANSWER_MS);
         QVERIFY(page.m_handOvers.isEmpty());
     }
 
@@ -748,10 +750,10 @@ void PageEngineTest::enterKey()
     m_harness->ClearRecords();
     QVERIFY(m_harness->Run("document.querySelector('table.table_button input').click();"));
     if (alert.isEmpty()) {
-        QTRY_COMPARE(page.m_handOvers.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(page.m_handOvers.size(), 1, testsupport::ENGINE_ANSWER_MS);
         QVERIFY(page.m_handOvers.first().toString().endsWith("/URL_DATACHECK"));
     } else {
-        QTRY_COMPARE(page.m_alerts, QStringList{alert});
+        QTRY_COMPARE_WITH_TIMEOUT(page.m_alerts, QStringList{alert}, testsupport::ENGINE_ANSWER_MS);
         QVERIFY(page.m_handOvers.isEmpty());
     }
 }
@@ -855,7 +857,7 @@ void PageEngineTest::errorColourBeforeTheMessage()
             5000);
     };
     QVERIFY(m_harness->Run("GoNext(); true;"));
-    QTRY_COMPARE(m_harness->Page().m_alerts.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_harness->Page().m_alerts.size(), 1, testsupport::ENGINE_ANSWER_MS);
     m_harness->Page().m_onAlert = nullptr;
     QVERIFY2(redWhileBoxOpen, qPrintable("colour at the control: " + seen.name()));
 }
@@ -1152,10 +1154,11 @@ void PageEngineTest::styleAndImages()
             image.src = name;
             return image;
         });)"));
-    QTRY_COMPARE(m_harness->RunText("testImages.map(function (i) { return i.complete ? "
-                                    "i.naturalWidth + 'x' + i.naturalHeight : 'loading'; })"
-                                    ".join()"),
-                 QString("960x85,3x26"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_harness->RunText("testImages.map(function (i) { return i.complete ? "
+                           "i.naturalWidth + 'x' + i.naturalHeight : 'loading'; })"
+                           ".join()"),
+        QString("960x85,3x26"), testsupport::ENGINE_ANSWER_MS);
     QVERIFY(computed("divHeader", "backgroundImage").contains("tivra_lista_thin.jpg"));
     QVERIFY(m_harness
                 ->RunText("getComputedStyle(document.querySelector('input.my_button'))"
@@ -1282,7 +1285,8 @@ void PageEngineTest::summary()
     QCOMPARE(m_harness->RunText("document.querySelector('input.my_button').value"),
              texts.summaryButton);
     QVERIFY(m_harness->Run("document.querySelector('input.my_button').click();"));
-    QTRY_COMPARE(m_harness->Page().m_handOvers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_harness->Page().m_handOvers.size(), 1,
+                              testsupport::ENGINE_ANSWER_MS);
     QVERIFY(m_harness->Page().m_handOvers.first().toString().endsWith("/URL_CREATE_REQ"));
 }
 

@@ -1,4 +1,5 @@
 #include "tests/form/pages/PageHarness.h"
+#include "tests/support/EngineWait.h"
 
 #include "form/pages/Pages.h"
 
@@ -16,7 +17,7 @@ using namespace ostrel;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = testsupport::ENGINE_ANSWER_MS;
 
 } // namespace
 

@@ -180,7 +180,7 @@ void FrameTest::browserTooOldStopsTheStartOfWork()
     QCOMPARE(busyTextWhileShown, QStringLiteral("Čekejte prosím ..."));
     QVERIFY(busyShown);
     // The program closes itself without reading the definition file or showing a page.
-    QTRY_VERIFY(!m_frame->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isVisible(), testsupport::ENGINE_ANSWER_MS);
     QVERIFY(m_frame->View()->LocationUrl().isEmpty() ||
             m_frame->View()->LocationUrl() == QStringLiteral("about:blank"));
     QVERIFY(!m_frame->BusyWindow()->isVisible());
@@ -239,7 +239,8 @@ void FrameTest::commandsToolbarAndStatusBar()
     auto* request = bar->findChild<QLabel*>(QString::number(ID_INDICATOR_REQUEST));
     QVERIFY(request);
     QCOMPARE(request->width(), 450);
-    QTRY_COMPARE(request->text(), QStringLiteral("Kavisto"));
+    QTRY_COMPARE_WITH_TIMEOUT(request->text(), QStringLiteral("Kavisto"),
+                              testsupport::ENGINE_ANSWER_MS);
     QVERIFY(bar->findChild<QLabel*>(QStringLiteral("59137")));
     QVERIFY(bar->findChild<QLabel*>(QStringLiteral("59138")));
 
@@ -255,7 +256,7 @@ void FrameTest::accelerators()
     QSignalSpy complete(view, &COstrelView::documentComplete);
     QCOMPARE(m_frame->HomeReset(), 1);
     QVERIFY(complete.wait(30000));
-    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get(), testsupport::ENGINE_ANSWER_MS));
     view->setFocus();
 
     // F5 loads the page again.
@@ -282,8 +283,9 @@ void FrameTest::accelerators()
     view->NavigateToPage(QStringLiteral("data.htm"), 1);
     QVERIFY(complete.wait(30000));
     QCOMPARE(view->HistoryStack(), (std::deque<QString>{"data.htm", "summary.htm"}));
-    QTRY_COMPARE(RunJs(view->page(), QStringLiteral("document.activeElement.id")).toString(),
-                 QStringLiteral("RA_TITLE1"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        RunJs(view->page(), QStringLiteral("document.activeElement.id")).toString(),
+        QStringLiteral("RA_TITLE1"), testsupport::ENGINE_ANSWER_MS);
     QWidget* pageWidget = view->focusProxy();
     QVERIFY(pageWidget);
     complete.clear();
@@ -308,7 +310,9 @@ void FrameTest::accelerators()
     QTest::keyClick(m_frame.get(), Qt::Key_F5);
     QVERIFY(complete.wait(30000));
     QCOMPARE(view->zoomFactor(), 1.25);
-    QTRY_COMPARE(RunJs(view->page(), QStringLiteral("window.devicePixelRatio")).toDouble(), 1.25);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        RunJs(view->page(), QStringLiteral("window.devicePixelRatio")).toDouble(), 1.25,
+        testsupport::ENGINE_ANSWER_MS);
     QTest::keyClick(view->focusProxy(), Qt::Key_Minus, Qt::ControlModifier);
     QTest::keyClick(view->focusProxy(), Qt::Key_Minus, Qt::ControlModifier);
     QTest::keyClick(view->focusProxy(), Qt::Key_Minus, Qt::ControlModifier);

@@ -2,6 +2,8 @@
 // answering the program's modal boxes and file dialogs through their widgets.
 #pragma once
 
+#include "tests/support/EngineWait.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -34,7 +36,7 @@ inline QVariant RunJs(QWebEnginePage* page, const QString& script)
         answer->value = value;
         answer->done = true;
     });
-    if (!QTest::qWaitFor([&] { return answer->done; }, 10000))
+    if (!QTest::qWaitFor([&] { return answer->done; }, testsupport::ENGINE_ANSWER_MS))
         qWarning("script gave no answer: %s", qPrintable(script));
     return answer->value;
 }

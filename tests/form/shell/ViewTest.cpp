@@ -286,13 +286,13 @@ void ViewTest::interception()
     QCOMPARE(m_actions->constFirst().constFirst().toString(), action);
 
     // The navigation was refused: the data page stays, and no page completed loading.
-    QTRY_COMPARE(refused.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, testsupport::ENGINE_ANSWER_MS);
     QCOMPARE(refused.constFirst().constFirst().toBool(), false);
     QCOMPARE(m_frame->View()->LocationUrl(), dataUrl);
     QCOMPARE(m_complete->count(), 0);
     QCOMPARE(answerer.boxes.size(), boxes);
     if (closes)
-        QTRY_VERIFY(!m_frame->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isVisible(), testsupport::ENGINE_ANSWER_MS);
     else
         QVERIFY(m_frame->isVisible());
 }
@@ -641,7 +641,7 @@ void ViewTest::createRequestClosesTheProgram()
     QVERIFY(m_actions->wait(20000));
     QCOMPARE(m_actions->constFirst().constFirst().toString(), QStringLiteral("URL_CREATE_REQ"));
     QVERIFY(QFileInfo(path).size() > 0);
-    QTRY_VERIFY(!m_frame->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isVisible(), testsupport::ENGINE_ANSWER_MS);
     QVERIFY(answerer.boxes.isEmpty());
 }
 
@@ -711,7 +711,7 @@ void ViewTest::failedSaveStaysOnTheSummary()
     const QString written = QString::fromUtf8(file.readAll());
     QVERIFY(written.contains(QStringLiteral("<GivenName>Jan</GivenName>")));
     QVERIFY(written.contains(QStringLiteral("Brno")));
-    QTRY_VERIFY(!m_frame->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isVisible(), testsupport::ENGINE_ANSWER_MS);
 }
 
 void ViewTest::blankNamesAreEmpty_data()
@@ -814,13 +814,15 @@ void ViewTest::focusStartsInTheFirstField()
         AppSettings().m_fieldStates.push_back(state);
     }
     m_frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get(), testsupport::ENGINE_ANSWER_MS));
     QVERIFY(Show(QStringLiteral("data.htm")));
-    QTRY_COMPARE(Js(QStringLiteral("document.activeElement.id")).toString(), first);
-    QTRY_VERIFY(m_frame->View()->hasFocus());
+    QTRY_COMPARE_WITH_TIMEOUT(Js(QStringLiteral("document.activeElement.id")).toString(), first,
+                              testsupport::ENGINE_ANSWER_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->View()->hasFocus(), testsupport::ENGINE_ANSWER_MS);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ing"));
-    QTRY_COMPARE(Js(QStringLiteral("document.getElementById('%1').value").arg(first)).toString(),
-                 QStringLiteral("Ing"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Js(QStringLiteral("document.getElementById('%1').value").arg(first)).toString(),
+        QStringLiteral("Ing"), testsupport::ENGINE_ANSWER_MS);
 }
 
 void ViewTest::rightClickNeverReachesThePage()
@@ -839,7 +841,8 @@ void ViewTest::rightClickNeverReachesThePage()
     QTest::mouseDClick(target, Qt::RightButton, Qt::NoModifier, at);
     // A left click afterwards arrives; by then the right button's events would have too.
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
-    QTRY_COMPARE(Js(QStringLiteral("window.seen.length")).toInt(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(Js(QStringLiteral("window.seen.length")).toInt(), 1,
+                              testsupport::ENGINE_ANSWER_MS);
     QCOMPARE(Js(QStringLiteral("window.seen[0]")).toInt(), 0);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
 }

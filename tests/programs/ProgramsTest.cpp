@@ -185,6 +185,7 @@ private slots:
         QCOMPARE(refused.err.count('\n'), 1);
         QVERIFY2(refused.err.contains("unknown state STATE_WAIT_FOR_CA_ID"),
                  refused.err.constData());
+        QVERIFY2(refused.err.count("--help") == 1, refused.err.constData());
     }
 };
 

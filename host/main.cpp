@@ -42,7 +42,10 @@ int main(int argc, char* argv[])
         return ExitNoDisplay;
     }
 
-    QApplication app(argc, argv);
+    // Qt gets no argument: rahost has read its command line above, and Qt would take some of
+    // rahost's options for its own ("--plugin FILE" as a Qt plug-in to load).
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("rahost"));
     QApplication::setApplicationDisplayName(QStringLiteral("rahost"));
     QApplication::setDesktopFileName(QStringLiteral("org.quendel.rahost"));

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -34,13 +35,16 @@ struct TRun
     QByteArray err;
 };
 
-// Runs a program where no display can be reached.
-TRun RunWithoutDisplay(const QString& program, const QStringList& arguments)
+// Runs a program where no display can be reached, or with Qt's offscreen platform.
+TRun RunWithoutDisplay(const QString& program, const QStringList& arguments,
+                       bool offscreen = false)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    if (offscreen)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     TRun run;
@@ -164,6 +168,28 @@ private slots:
         }
     }
 
+    // rahost's own options reach rahost only; Qt, which shares some names, sees none of them.
+    void hostOptionsAreNotQtOptions()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("rahost.cfg"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[GENERAL]\nDEF_LANGDLL_CODE=EN\n");
+        file.close();
+        const TRun run = RunWithoutDisplay(
+            RAHOST_PROGRAM,
+            {QStringLiteral("--config"), config, QStringLiteral("--generate"),
+             QStringLiteral("QUENDEL"), QStringLiteral("--output"), dir.filePath(QStringLiteral("out.xml")),
+             QStringLiteral("--plugin"), dir.filePath(QStringLiteral("missing.so"))},
+            true);
+        QCOMPARE(run.exitCode, 1);
+        // Qt reads "--plugin FILE" as a Qt plug-in to load and complains that it has none.
+        QVERIFY2(!run.err.contains("No such plugin"), run.err.constData());
+        QVERIFY2(run.err.contains("missing.so"), run.err.constData());
+    }
+
     void simulatorListsItsStatesAndRefusesOthers()
     {
         const QByteArray help =
@@ -185,6 +211,7 @@ private slots:
         QCOMPARE(refused.err.count('\n'), 1);
         QVERIFY2(refused.err.contains("unknown state STATE_WAIT_FOR_CA_ID"),
                  refused.err.constData());
+        QVERIFY2(refused.err.count("--help") == 1, refused.err.constData());
     }
 };
 

@@ -260,8 +260,8 @@ int main(int argc, char** argv)
             if (equals != std::string::npos &&
                 std::find(std::begin(msssim::kStates), std::end(msssim::kStates),
                           seed.states.front()) == std::end(msssim::kStates))
-                return UsageError("unknown state " + seed.states.front() +
-                                  " (see the states in mss-simulator --help)");
+                // The help lists the states.
+                return UsageError("unknown state " + seed.states.front());
             options.service.serviceRequests.push_back(seed);
             break;
         }

@@ -3,54 +3,92 @@
 #include "host/HostTexts.h"
 #include "host/THostSession.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
-// Answers the first dialog that asks for a text (the reactivation's question for the service
-// request number) as an operator would: the text goes into its field and its default button is
-// pressed. Dialogs that only show texts (read-only fields, message boxes) are left alone.
-class TTextAnswer : public QObject
+// Answers the plug-in's dialogs as the command line says. The first dialog that asks for a text
+// (the reactivation's question for the service request number) gets `text` as an operator would
+// give it: into its field, then its default button. When the run is unattended (nobody can see a
+// window), every other dialog that waits for an answer is closed as an operator who says no would
+// close it: a message box by its Escape button (No, Cancel, or OK when that is its only one), a
+// dialog that asks for a text by Cancel; what it showed goes to `err`. Dialogs that only show how
+// the run goes (read-only fields) are left alone.
+class TDialogAnswers : public QObject
 {
 public:
-    explicit TTextAnswer(QString text) : m_text(std::move(text))
+    TDialogAnswers(QString text, bool unattended, std::ostream& err)
+        : m_text(std::move(text)), m_unattended(unattended), m_err(err)
     {
-        if (!m_text.isEmpty())
+        if (!m_text.isEmpty() || m_unattended)
             qApp->installEventFilter(this);
     }
-    ~TTextAnswer() override { qApp->removeEventFilter(this); }
+    ~TDialogAnswers() override { qApp->removeEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* dialog = event->type() == QEvent::Show ? qobject_cast<QDialog*>(watched) : nullptr;
-        QLineEdit* field = dialog ? dialog->findChild<QLineEdit*>() : nullptr;
-        if (!field || field->isReadOnly())
+        if (!dialog)
             return false;
-        qApp->removeEventFilter(this);
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        QLineEdit* field = box ? nullptr : dialog->findChild<QLineEdit*>();
+        if (field && field->isReadOnly())
+            field = nullptr;
+        if (!box && !field)
+            return false;
         // The dialog is shown before its modal loop runs; the answer comes from inside the loop.
-        QTimer::singleShot(0, this, [dialog = QPointer<QDialog>(dialog), field, this] {
+        QTimer::singleShot(0, this, [this, dialog = QPointer<QDialog>(dialog),
+                                     box = QPointer<QMessageBox>(box), field = QPointer(field)] {
             if (!dialog)
                 return;
-            field->setText(m_text);
-            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-                if (button->isDefault()) {
-                    button->click();
-                    return;
+            if (field && !m_text.isEmpty()) {
+                field->setText(std::exchange(m_text, QString()));
+                PressDefault(*dialog);
+            } else if (box && m_unattended) {
+                m_err << "rahost: " << box->windowTitle().toStdString() << ": "
+                      << box->text().toStdString() << '\n';
+                if (QAbstractButton* escape = box->escapeButton()) {
+                    m_err << "rahost: answered " << escape->text().remove('&').toStdString()
+                          << '\n';
+                    escape->click();
+                } else {
+                    box->reject();
                 }
+            } else if (field && m_unattended) {
+                m_err << "rahost: " << dialog->windowTitle().toStdString()
+                      << ": no answer given on the command line\n";
+                dialog->reject();
             }
-            dialog->accept();
+            m_err.flush();
         });
         return false;
     }
 
 private:
+    static void PressDefault(QDialog& dialog)
+    {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->isDefault()) {
+                button->click();
+                return;
+            }
+        }
+        dialog.accept();
+    }
+
     QString m_text;
+    bool m_unattended;
+    std::ostream& m_err;
 };
 
 // The host window of the command-line mode: log lines and status texts go to a stream.
@@ -80,7 +118,7 @@ private:
 int RunCommandLine(const HostOptions& options, std::ostream& err)
 {
     THostConsole console(err);
-    TTextAnswer answer(options.requestNumber);
+    TDialogAnswers answers(options.requestNumber, options.unattended, err);
     THostSession session;
     std::string error;
     if (!session.Start(options, &console, error)) {

@@ -19,6 +19,9 @@ struct HostOptions
                            ///< service request number (command-line mode)
     bool demo = false;     ///< --demo: the MSS simulator inside the host
     QString demoLanguage;  ///< --demo-language: "cs" or "en" (empty: the session's language)
+    /// Command-line mode where nobody can see a window (Qt's offscreen or minimal platform):
+    /// rahost answers the plug-in's boxes and questions itself, as an operator who says no.
+    bool unattended = false;
 
     /// Command-line mode (no window): --generate was given.
     bool CommandLineMode() const { return !generateId.isEmpty(); }

@@ -56,7 +56,11 @@ int main(int argc, char* argv[])
     const auto translation = LoadHostLanguage(language);
     if (options.demo)
         return RunHostDemo(options);
-    if (options.CommandLineMode())
+    if (options.CommandLineMode()) {
+        const QString platform = QGuiApplication::platformName();
+        options.unattended = platform == QLatin1String("offscreen") ||
+                             platform == QLatin1String("minimal");
         return RunCommandLine(options, std::cerr);
+    }
     return RunHostWindow(options);
 }

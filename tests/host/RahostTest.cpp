@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -27,7 +28,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sstream>
 
 namespace {
@@ -56,6 +61,23 @@ public:
 private:
     QTimer m_timer;
 };
+
+// A loopback port nothing listens on: one the system just gave out and that was closed again.
+quint16 ClosedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    quint16 port = 1;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
 
 } // namespace
 
@@ -274,6 +296,63 @@ private slots:
         QVERIFY2(err.str().find("rahost: modul nenabízí generátor NOPE; nabízí: QUENDEL_DUMMY, "
                                 "QUENDEL, QUENDEL_REACTIVATON\n") != std::string::npos,
                  err.str().c_str());
+    }
+
+    // Where nobody can see a window, the command line answers the plug-in's boxes itself, as an
+    // operator who says no, and prints them: a run never waits for an answer that cannot come.
+    void unattendedCommandLineAnswersEveryBox_data()
+    {
+        QTest::addColumn<QString>("generator");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("requestNumber");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("error box") << "QUENDEL_DUMMY"
+                                   << QByteArray("[GENERAL]\nDEF_LANGDLL_CODE=CZ\n") << QString()
+                                   << "Kód zprávy: 123";
+        // A server that cannot be reached while the reactivation polls.
+        QFile sample(QStringLiteral(QUENDEL_SOURCE_DIR "/host/sample/rahost.cfg"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        QString unreachableText = QString::fromUtf8(sample.readAll());
+        unreachableText.replace(QRegularExpression("(?m)^RAPLUGIN_KAVISTO_MSS_URL=.*$"),
+                                QStringLiteral("RAPLUGIN_KAVISTO_MSS_URL=https://127.0.0.1:%1/mss")
+                                    .arg(ClosedLoopbackPort()));
+        unreachableText.replace(QRegularExpression("(?m)^RAPLUGIN_KAVISTO_COMMPERIOD=.*$"),
+                                QStringLiteral("RAPLUGIN_KAVISTO_COMMPERIOD=1"));
+        const QByteArray unreachable = unreachableText.toUtf8();
+        QTest::newRow("no server")
+            << "QUENDEL_REACTIVATON" << unreachable << "900001"
+            << "Do you want to continue in processing of activation Kavisto?\nrahost: answered ";
+        QTest::newRow("no request number")
+            << "QUENDEL_REACTIVATON" << unreachable << QString()
+            << ": no answer given on the command line";
+    }
+
+    void unattendedCommandLineAnswersEveryBox()
+    {
+        QFETCH(QString, generator);
+        QFETCH(QByteArray, config);
+        QFETCH(QString, requestNumber);
+        QFETCH(QString, printed);
+        HostOptions options = Options(QUENDEL_PLUGIN_PATH, config);
+        options.generateId = generator;
+        options.requestNumber = requestNumber;
+        options.unattended = true;
+        // Only a hung run meets this: it closes what waits, so that the test can report it.
+        bool hung = false;
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [&] {
+            hung = true;
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        rescue.start(60000);
+        std::ostringstream err;
+        const int code = RunCommandLine(options, err);
+        QVERIFY2(!hung, err.str().c_str());
+        QVERIFY2(code == HOST_EXIT_FAILED || code == HOST_EXIT_CANCELLED, err.str().c_str());
+        QVERIFY2(err.str().find(printed.toStdString()) != std::string::npos, err.str().c_str());
+        QVERIFY(!QFileInfo::exists(options.outputPath));
     }
 
     void commandLineRefusesWhatItCannotUse_data()

@@ -19,6 +19,7 @@
 #include "check/CheckTexts.h"
 #include "platform/AsciiText.h"
 #include "platform/FileDescriptor.h"
+#include "platform/Files.h"
 #include "platform/LastError.h"
 #include "platform/OpenSslHandles.h"
 #include "plugin/common/Catalogue.h"
@@ -29,6 +30,7 @@
 #include "plugin/transport/ConnectionErrors.h"
 #include "plugin/transport/TInetTransfer.h"
 #include "plugin/transport/TOperatorCertificate.h"
+#include "plugin/transport/TTrustStores.h"
 
 namespace quendel::check {
 
@@ -346,26 +348,25 @@ TProxy SystemProxy(const std::string& host, bool secure)
     return proxy;
 }
 
-/// True when the file holds at least one PEM certificate.
+/// True when the file is a regular file within the plug-in's size limit that holds at least one
+/// PEM certificate. Read as the plug-in reads it: a FIFO or device is never opened.
 bool HoldsPemCertificate(const std::string& path)
 {
-    BioPtr bio(BIO_new_file(path.c_str(), "r"));
+    std::string pem;
+    if (ReadRegularFile(path, MAX_CA_FILE_BYTES, pem) != RegularFileState::Read)
+        return false;
+    BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
     X509Ptr certificate(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     ERR_clear_error();
     return certificate != nullptr;
 }
 
+/// The content of a certificate or key file; empty when it is no regular file of at most 1 MiB.
 std::string ReadWholeFile(const std::string& path)
 {
     std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < (1u << 20))
-        text.append(buffer, n);
-    std::fclose(file);
+    if (ReadRegularFile(path, std::size_t{1} << 20, text) != RegularFileState::Read)
+        text.clear();
     return text;
 }
 
@@ -460,6 +461,7 @@ private:
     std::unique_ptr<TOperatorCertificate> m_certificate;
     std::string m_certificateSubject;
     bool m_certificateUsable = false;
+    bool m_caFileUnusable = false; ///< the configuration step found CAFILE unusable
     TExchange m_exchange;        ///< with strict certificate checks, whatever is configured
     TExchange m_relaxedExchange; ///< with the configured checks, when they are relaxed and needed
 };
@@ -602,6 +604,7 @@ bool TCheckRun::Configuration()
         Text(TCheckText::ValueIgnoreErrors, {inet.strictSecurity == 0 ? "1" : "0"}));
 
     if (!inet.caFile.empty() && !HoldsPemCertificate(inet.caFile)) {
+        m_caFileUnusable = true;
         problems.push_back(Text(TCheckText::CaFileUnusable, {inet.caFile}));
         settings.push_back(kCaFileKey);
         failed = true;
@@ -860,7 +863,9 @@ bool TCheckRun::Tls()
     }
     const std::string detail =
         m_exchange.sends.empty() ? m_exchange.errorText : m_exchange.sends.back().errorDetail;
-    Fail(step, Text(TCheckText::TlsHandshakeFailed, {detail}), {kUrlKey});
+    // The transport refuses an unusable CA file before it connects: that setting is the cause.
+    Fail(step, Text(TCheckText::TlsHandshakeFailed, {detail}),
+         {m_caFileUnusable ? kCaFileKey : kUrlKey});
     return false;
 }
 

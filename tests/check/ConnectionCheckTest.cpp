@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include <openssl/pem.h>
 
@@ -246,6 +249,36 @@ TEST(ConnectionCheck, PlainWebPageFailsAtTheApplicationStep)
         EXPECT_NE(step.status, TCheckStatus::Failed) << StepKey(step.id) << "\n" << report.Text();
     }
     EXPECT_EQ(report.ExitCode(), CHECK_EXIT_FAILED);
+}
+
+// A CA file that cannot be used is found without waiting on it (a FIFO with no writer would block
+// a reader for good), and every step it fails names CAFILE, not the URL.
+TEST(ConnectionCheck, UnusableCaFileIsNamedAtEveryStepItFails)
+{
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> kinds = {
+        {"fifo.pem", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"folder.pem", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"missing.pem", [](const std::string&) {}},
+    };
+    for (const auto& [name, make] : kinds) {
+        SCOPED_TRACE(name);
+        CheckFixture f;
+        f.input.inet.caFile = f.dir.string() + "/" + name;
+        make(f.input.inet.caFile);
+        const TCheckReport report = f.Run();
+        EXPECT_EQ(report.Find(TCheckStepId::Configuration)->status, TCheckStatus::Failed)
+            << report.Text();
+        for (const TCheckStep& step : report.Steps()) {
+            if (step.status != TCheckStatus::Failed)
+                continue;
+            EXPECT_THAT(step.settings, Contains(std::string("HTTP/CAFILE")))
+                << StepKey(step.id) << "\n" << report.Text();
+            EXPECT_THAT(step.settings, ::testing::Not(Contains(std::string(kUrl))))
+                << StepKey(step.id) << "\n" << report.Text();
+        }
+        EXPECT_EQ(report.ExitCode(), CHECK_EXIT_FAILED);
+        ExpectNothingWritten(*f.sim);
+    }
 }
 
 TEST(ConnectionCheck, IgnoredCertificateErrorsStillCheckTheRest)

@@ -78,7 +78,8 @@ class QWidget;
 
 // RAControlDispatch
 constexpr int OP_INIT = 100;     ///< p1: IHostWindow*, p2: HostContext*. Returns 0.
-constexpr int OP_TERM = 101;     ///< Deletes the logger. Returns 0.
+constexpr int OP_TERM = 101;     ///< Waits for a stopped exchange to end (at most a TLS key
+                                 ///< agreement), deletes the logger. Returns 0.
 constexpr int OP_GET_INFO = 102; ///< Rebuilds the list as the plug-in's own entry; p1 CString* id,
                                  ///< p2 uint32_t* major, p3 uint32_t* minor, p4 int* kind,
                                  ///< p5 CString* flag text. Returns 0 or -1.

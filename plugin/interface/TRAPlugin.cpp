@@ -129,6 +129,9 @@ int TRAPlugin::Dispatch(std::intptr_t op, void* p1, void* p2, void* p3, void* p4
     case OP_INIT:
         return Init(static_cast<IHostWindow*>(p1), static_cast<const HostContext*>(p2));
     case OP_TERM:
+        // The host ends: an exchange the operator stopped may still be finishing on the
+        // engine's thread, and must be over before the process's exit handlers run.
+        m_engine.Shutdown();
         DeleteLog();
         return 0;
     case OP_GET_INFO:

@@ -118,6 +118,11 @@ TExchangeEngine::TExchangeEngine() = default;
 
 TExchangeEngine::~TExchangeEngine()
 {
+    Shutdown();
+}
+
+void TExchangeEngine::Shutdown()
+{
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_quit = true;
@@ -132,6 +137,10 @@ TExchangeEngine::~TExchangeEngine()
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    // No thread is left to use the kept connection; the next work starts afresh.
+    m_runSession.Reset();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_quit = false;
 }
 
 TExchangeEngine::TRunEnd TExchangeEngine::Run(std::function<void()> work, std::string* failure)

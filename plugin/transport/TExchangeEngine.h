@@ -25,6 +25,11 @@ public:
     TExchangeEngine();
     /// Stops the work in progress and waits for the thread to end.
     ~TExchangeEngine();
+    /// Stops the work in progress, waits for the thread to end and closes the kept connection;
+    /// the next work starts a new thread. A stopped work may still be deep in OpenSSL (a key
+    /// agreement ends only when it is done), so a plug-in that is being shut down waits here:
+    /// otherwise the process's exit would tear OpenSSL down under the running thread.
+    void Shutdown();
     TExchangeEngine(const TExchangeEngine&) = delete;
     TExchangeEngine& operator=(const TExchangeEngine&) = delete;
 

@@ -4,9 +4,11 @@
 // costly server is not the GUI thread's work, input to the host's windows is held off while the
 // plug-in's own windows keep theirs, and other threads still get the plain wait.
 #include <QDialog>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "TestPaths.h"
@@ -242,6 +245,44 @@ private slots:
         qInfo("CPU of the GUI thread during the exchange: %s", figures.constData());
         QVERIFY2(process > 0.2, figures.constData());
         QVERIFY2(gui < 0.1 * process, figures.constData());
+    }
+
+    // A stop returns at once while the key agreement goes on; a plug-in that is shut down waits
+    // for it, so that no thread is left inside OpenSSL when the process's exit tears it down.
+    void shutdownWaitsForAStoppedKeyAgreement()
+    {
+        msssim::MssSimulatorOptions options;
+        options.dhParametersFile = QUENDEL_TEST_DATA_DIR "/transport/dh10000.pem";
+        msssim::MssSimulator hostile(options);
+        QVERIFY2(hostile.Start() != 0, hostile.LastError().c_str());
+        TInetSettings settings = m_settings;
+        settings.url = hostile.Url();
+        settings.caFile = hostile.CaCertificateFile();
+        settings.timeout = 120;
+
+        TExchangeEngine engine;
+        SetExchangeEngine(&engine);
+        const auto restore = qScopeGuard([] { SetExchangeEngine(nullptr); });
+        pid_t engineThread = 0;
+        QCOMPARE(int(engine.Run([&] { engineThread = gettid(); })), int(TExchangeEngine::TRunEnd::Done));
+        const QString engineTask = QStringLiteral("/proc/self/task/%1").arg(engineThread);
+        // Stopped once the client has connected, in the middle of its key agreement.
+        const int connections = hostile.ConnectionCount();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (hostile.ConnectionCount() > connections && AbortExchange())
+                poll.stop();
+        });
+        poll.start(5);
+        QCOMPARE(Exchange(settings).code, RC_CANCELLED);
+        poll.stop();
+
+        QVERIFY2(QFileInfo::exists(engineTask), "the engine's thread runs until it is shut down");
+        engine.Shutdown();
+        QVERIFY(!QFileInfo::exists(engineTask));
+        // The engine serves again after a shut-down, on a new thread.
+        QCOMPARE(Exchange(m_settings).code, 0);
+        hostile.Stop();
     }
 
     void inputToTheHostIsHeldOff()

@@ -115,6 +115,25 @@ class TransferDriverTest : public QObject
 {
     Q_OBJECT
 
+private:
+    // A server whose every handshake costs the client about a second of CPU: TLS 1.2 with
+    // finite-field Diffie-Hellman in a 10000-bit group.
+    static msssim::MssSimulatorOptions HostileOptions()
+    {
+        msssim::MssSimulatorOptions options;
+        options.dhParametersFile = QUENDEL_TEST_DATA_DIR "/transport/dh10000.pem";
+        return options;
+    }
+
+    TInetSettings SettingsFor(const msssim::MssSimulator& server) const
+    {
+        TInetSettings settings = m_settings;
+        settings.url = server.Url();
+        settings.caFile = server.CaCertificateFile();
+        settings.timeout = 120;
+        return settings;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -219,16 +238,9 @@ private slots:
 
     void keyAgreementIsNotTheGuiThreadsWork()
     {
-        // A server whose every handshake costs the client about a second of CPU: TLS 1.2 with
-        // finite-field Diffie-Hellman in a 10000-bit group.
-        msssim::MssSimulatorOptions options;
-        options.dhParametersFile = QUENDEL_TEST_DATA_DIR "/transport/dh10000.pem";
-        msssim::MssSimulator hostile(options);
+        msssim::MssSimulator hostile(HostileOptions());
         QVERIFY2(hostile.Start() != 0, hostile.LastError().c_str());
-        TInetSettings settings = m_settings;
-        settings.url = hostile.Url();
-        settings.caFile = hostile.CaCertificateFile();
-        settings.timeout = 120;
+        const TInetSettings settings = SettingsFor(hostile);
 
         const double guiBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -251,14 +263,9 @@ private slots:
     // for it, so that no thread is left inside OpenSSL when the process's exit tears it down.
     void shutdownWaitsForAStoppedKeyAgreement()
     {
-        msssim::MssSimulatorOptions options;
-        options.dhParametersFile = QUENDEL_TEST_DATA_DIR "/transport/dh10000.pem";
-        msssim::MssSimulator hostile(options);
+        msssim::MssSimulator hostile(HostileOptions());
         QVERIFY2(hostile.Start() != 0, hostile.LastError().c_str());
-        TInetSettings settings = m_settings;
-        settings.url = hostile.Url();
-        settings.caFile = hostile.CaCertificateFile();
-        settings.timeout = 120;
+        const TInetSettings settings = SettingsFor(hostile);
 
         TExchangeEngine engine;
         SetExchangeEngine(&engine);

@@ -15,6 +15,7 @@
 #include "plugin/common/Log.h"
 #include "plugin/common/MessageBoxes.h"
 #include "plugin/transport/TInetSettings.h"
+#include "tests/support/SimulatorSettings.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
 using namespace quendel;
@@ -132,12 +133,7 @@ protected:
     {
         m_sim = std::make_unique<msssim::MssSimulator>(std::move(options));
         EXPECT_NE(m_sim->Start(), 0) << m_sim->LastError();
-        TInetSettings settings;
-        settings.url = m_sim->Url();
-        settings.caFile = m_sim->CaCertificateFile();
-        settings.accessType = INET_ACCESS_DIRECT;
-        settings.timeout = 20;
-        return settings;
+        return testsupport::DirectSettings(*m_sim, 20);
     }
 
     TRecordingHost m_host;

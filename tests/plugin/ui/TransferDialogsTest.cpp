@@ -19,6 +19,7 @@
 #include "plugin/transport/HttpsConnect.h"
 #include "plugin/transport/TInetSettings.h"
 #include "plugin/ui/QtMessageBoxes.h"
+#include "tests/support/SimulatorSettings.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
 using namespace quendel;
@@ -167,12 +168,7 @@ private:
         }
         m_sim = std::make_unique<msssim::MssSimulator>(options);
         [&] { QVERIFY(m_sim->Start() != 0); }();
-        TInetSettings settings;
-        settings.url = m_sim->Url();
-        settings.caFile = m_sim->CaCertificateFile();
-        settings.accessType = INET_ACCESS_DIRECT;
-        settings.timeout = 20;
-        return settings;
+        return testsupport::DirectSettings(*m_sim, 20);
     }
 
     int Exchange(const TInetSettings& settings, std::string& error)

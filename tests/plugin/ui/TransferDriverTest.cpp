@@ -30,6 +30,7 @@
 #include "plugin/transport/TExchangeEngine.h"
 #include "plugin/transport/TExchangeSession.h"
 #include "plugin/ui/QtEngineWaiter.h"
+#include "tests/support/SimulatorSettings.h"
 #include "tests/support/StallMonitor.h"
 #include "tools/mss-simulator/MssSimulator.h"
 
@@ -125,15 +126,6 @@ private:
         return options;
     }
 
-    TInetSettings SettingsFor(const msssim::MssSimulator& server) const
-    {
-        TInetSettings settings = m_settings;
-        settings.url = server.Url();
-        settings.caFile = server.CaCertificateFile();
-        settings.timeout = 120;
-        return settings;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -147,11 +139,7 @@ private slots:
         TheLog().Configure(&m_log, WM_HOST_LOG, 1, 0);
         m_sim = std::make_unique<msssim::MssSimulator>();
         QVERIFY(m_sim->Start() != 0);
-        m_settings = TInetSettings();
-        m_settings.url = m_sim->Url();
-        m_settings.caFile = m_sim->CaCertificateFile();
-        m_settings.accessType = INET_ACCESS_DIRECT;
-        m_settings.timeout = 30;
+        m_settings = testsupport::DirectSettings(*m_sim, 30);
     }
 
     void cleanup()
@@ -240,7 +228,7 @@ private slots:
     {
         msssim::MssSimulator hostile(HostileOptions());
         QVERIFY2(hostile.Start() != 0, hostile.LastError().c_str());
-        const TInetSettings settings = SettingsFor(hostile);
+        const TInetSettings settings = testsupport::DirectSettings(hostile, 120);
 
         const double guiBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -265,7 +253,7 @@ private slots:
     {
         msssim::MssSimulator hostile(HostileOptions());
         QVERIFY2(hostile.Start() != 0, hostile.LastError().c_str());
-        const TInetSettings settings = SettingsFor(hostile);
+        const TInetSettings settings = testsupport::DirectSettings(hostile, 120);
 
         TExchangeEngine engine;
         SetExchangeEngine(&engine);

@@ -39,9 +39,11 @@ bool WriteAll(int fd, const char* data, std::size_t length)
 
 // Opens path and checks on the descriptor that it names a regular file (`info` receives its
 // status). -1 with the last platform error otherwise: `notRegular` for anything else there.
+// Opened non-blocking and never as a controlling terminal: a FIFO would hold the open until a
+// peer comes; on a regular file the flag changes nothing.
 int OpenRegularFile(const std::string& path, int flags, uint32_t notRegular, struct stat& info)
 {
-    const int fd = OpenRetrying(path.c_str(), flags, 0);
+    const int fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0) {
         SetLastPlatformErrorFromErrno(errno);
         return -1;
@@ -111,9 +113,7 @@ bool FileSizeOf(const std::string& path, uint64_t& size)
     struct stat info
     {
     };
-    // Non-blocking: opening a FIFO for reading would wait for a writer that may never come.
-    const TFileDescriptor fd(
-        OpenRegularFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, ERROR_ACCESS_DENIED, info));
+    const TFileDescriptor fd(OpenRegularFile(path, O_RDONLY, ERROR_ACCESS_DENIED, info));
     if (fd.Get() < 0) {
         return false;
     }
@@ -306,13 +306,12 @@ bool WriteFileInPlaceOrCreate(const std::string& path, const char* data, std::si
         SetLastPlatformErrorFromErrno(errno);
         return false;
     }
-    // Without O_CREAT nothing new appears through a link whose target went away; O_NONBLOCK keeps
-    // a pipe without reader from holding the call.
+    // Without O_CREAT nothing new appears through a link whose target went away; a pipe without
+    // reader is refused, not waited for (OpenRegularFile).
     struct stat opened
     {
     };
-    TFileDescriptor fd(OpenRegularFile(path, O_WRONLY | O_NOCTTY | O_NONBLOCK,
-                                       ERROR_INVALID_PARAMETER, opened));
+    TFileDescriptor fd(OpenRegularFile(path, O_WRONLY, ERROR_INVALID_PARAMETER, opened));
     if (fd.Get() < 0) {
         return false;
     }

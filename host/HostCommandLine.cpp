@@ -55,8 +55,13 @@ public:
                 field->setText(std::exchange(m_text, QString()));
                 PressDefault(*dialog);
             } else if (box && m_unattended) {
-                m_err << "rahost: " << box->windowTitle().toStdString() << ": "
-                      << box->text().toStdString() << '\n';
+                // A box without a title of its own shows the program's name, which the line
+                // starts with anyway.
+                const QString title = box->windowTitle();
+                m_err << "rahost: ";
+                if (!title.isEmpty() && title != QGuiApplication::applicationDisplayName())
+                    m_err << title.toStdString() << ": ";
+                m_err << box->text().toStdString() << '\n';
                 if (QAbstractButton* escape = box->escapeButton()) {
                     m_err << "rahost: answered " << escape->text().remove('&').toStdString()
                           << '\n';
